@@ -4,13 +4,15 @@
 // message over the pipe to VelzarHub, and writes to the extension what comes
 // back and what the host itself has to say.
 //
-// Threads: the main thread runs RunMessageLoop (and so FeedExtensionJSON and
-// stopApplication); the pipe server's thread calls the pipe callbacks; the
+// Threads: the thread that makes the host owns it and runs RunMessageLoop
+// (and so FeedExtensionJSON and stopApplication; called on another thread
+// they are refused with a log line); the pipe server's thread calls the pipe callbacks; the
 // launcher thread (and its download thread) the launcher callbacks. Every
 // write to the extension goes through STDIN_WRITE under the application lock,
 // so messages never interleave. stopApplication never holds that lock while
 // it waits for a thread, so a callback that waits for the lock cannot block
-// the stop.
+// the stop. Nothing thrown on any of these threads ends the process: a
+// message or step that fails that way is logged and handled as failed.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -25,6 +27,8 @@
 #include "bridge/pipe_callback.h"
 #include "bridge/pipe_server.h"
 #include "common/critical_section_lock.h"
+#include "common/native_message_framing.h"
+#include "platform/run_loop.h"
 
 struct JsonValue;
 
@@ -47,13 +51,15 @@ class CVelzarMeetApplication : public IPipeCallback, public IVelzarLauncherProvi
   CVelzarMeetApplication& operator=(const CVelzarMeetApplication&) = delete;
 
   // The main loop: one message after another until the input ends (closed,
-  // a zero length, a cut-short or over-long message) or a message ends the
-  // host. Returns 0.
+  // a zero length, a cut-short or over-long message, or the input was
+  // interrupted by an exit request) or a message ends the host. Returns 0.
   int RunMessageLoop(IByteInput& input);
   // Handles one message (`text` is zero-terminated after `length` bytes);
   // 0 means the host is to end.
   int FeedExtensionJSON(const char* text, int length);
   // Writes one message to the extension (standard output, despite the name).
+  // A message over the browser's limit is not written (logged), and nothing
+  // is written once the host is ending.
   void STDIN_WRITE(std::string_view text);
   void SendStatusMessage(int32_t code, const char* type);
   // Stops the pipe server, the launcher and its thread, and waits for them.
@@ -63,10 +69,10 @@ class CVelzarMeetApplication : public IPipeCallback, public IVelzarLauncherProvi
   // IPipeCallback (pipe server thread).
   void OnConnect() override;
   void OnDisconnect() override;
-  void OnReceiveTextData(const std::string& text) override;
-  void OnReceiveBase64Data(uint32_t kind, const std::string& text) override;
-  void OnReceiveLog(const std::string& text) override;
-  void OnReceiveReport(const std::string& text) override;
+  void OnReceiveTextData(std::string_view text) override;
+  void OnReceiveBase64Data(uint32_t kind, std::string_view text) override;
+  void OnReceiveLog(std::string_view text) override;
+  void OnReceiveReport(std::string_view text) override;
   void OnWaitClient() override {}
   void OnReceiveValue1(int) override {}
   void OnReceiveValue2(int) override {}
@@ -78,18 +84,25 @@ class CVelzarMeetApplication : public IPipeCallback, public IVelzarLauncherProvi
   void onLog(const char* tag, const char* format, ...) override __attribute__((format(printf, 3, 4)));
 
  private:
+  bool OnOwnerThread(const char* operation) const;
+  int FeedChecked(const char* text, int length);
+  // A message the host does not handle itself: to the pipe.
+  int RelayToClient(const char* text, int length);
   int HandleStartRequest(const JsonValue& message);
-  // Sends the status and ends the process, all under the application lock,
-  // so no other message is cut off halfway by the exit.
-  void SendStatusAndExit(const char* type);
+  // Sends the status and asks for the end of the host, under the
+  // application lock: nothing is written after it.
+  void SendStatusAndExit(const char* type, int32_t code = 0);
 
   const HostPorts ports_;
+  vz::RunLoop& owner_loop_;  // the loop of the thread that made the host
   CriticalSectionLock app_lock_;
   // Under app_lock_.
   std::unique_ptr<CPipeServer> pipe_server_;
   std::unique_ptr<LauncherThread> launcher_thread_;
   std::unique_ptr<CLauncherDlg> launcher_;
   bool stopping_ = false;  // stopApplication is taking things down
+  bool exit_requested_ = false;  // the host is ending: nothing more is written
+  NativeMessageBuffer output_;  // the room of the message being written, reused
   std::string meet_id_, roster_id_, domain_, language_;
   int upgrade_disabled_ = 0;
   ApplicationPackageInfo package_info_{};
