@@ -7,6 +7,18 @@
 // united changed rectangle cut to that monitor. Caches that are missing
 // are asked for in one GET_CACHES per block message, each cache once.
 //
+// A cache may never come (lost, or named by a member that never sent it):
+// one such block must not stop the drawing for good. A cache still missing
+// is asked for again every kAskAgainMs, at most kMaxAsks times in all; a
+// block whose cache is still missing kGiveUpMs after it was first asked for
+// is dropped with a log line, and the blocks behind it draw; later blocks
+// naming that same cache are dropped at once. The schedule
+// moves on every block message and on OnWaitTick (the engine's timer).
+//
+// Caches are bounded too: one larger than the largest shared monitor's
+// frame (and than a cursor image can be) is refused with a log line; the
+// table itself keeps to its byte budget.
+//
 // Everything here comes from the network and is checked before use: caches
 // with index 0 (the table's always-empty entry) are dropped; blocks naming
 // a cache index beyond the table are dropped; a block whose rectangle is
@@ -17,7 +29,11 @@
 // Transport and client may be null (nothing is asked for, nobody is told).
 // Threads: the engine's thread only.
 #include <cstdint>
+#include <map>
+#include <set>
 #include <vector>
+
+#include "platform/clock.h"
 
 #include "contracts/ds_provider.h"
 #include "sharing/engine/cache_controller.h"
@@ -30,17 +46,29 @@
 class CFrameRebuild {
  public:
   static constexpr int32_t kDsCacheJpeg = 10;
+  // The schedule of a missing cache (see above).
+  static constexpr uint64_t kAskAgainMs = 1000;
+  static constexpr int kMaxAsks = 4;
+  static constexpr uint64_t kGiveUpMs = 5000;
+  // The largest cache taken before any monitor is shared: more than any
+  // tile or cursor image needs.
+  static constexpr uint64_t kMinCacheLimitBytes = 1u << 20;
 
   // `codec` may be null: tiles are then not painted (their blocks are still
-  // reported).
+  // reported). `clock` null: the monotonic clock.
   CFrameRebuild(CCacheController& caches, CKeyframeController& keyframes, CCodecMgrWin* codec,
-                CMonitorFrames& frames)
-      : caches_(caches), keyframes_(keyframes), codec_(codec), frames_(frames) {}
+                CMonitorFrames& frames, const vz::Clock* clock = nullptr)
+      : caches_(caches), keyframes_(keyframes), codec_(codec), frames_(frames),
+        clock_(clock != nullptr ? *clock : vz::SystemClock()) {}
   CFrameRebuild(const CFrameRebuild&) = delete;
   CFrameRebuild& operator=(const CFrameRebuild&) = delete;
 
-  // Stores each received cache (the table takes a reference). 1.
+  // Stores each received cache (the table takes a reference); a cache
+  // larger than CacheLimitBytes is refused (logged). 1.
   int32_t OnCaches(CCacheEntry* const* list, int32_t count);
+  // The most bytes one cache may hold: the largest shared monitor's frame,
+  // at least kMinCacheLimitBytes.
+  uint64_t CacheLimitBytes() const;
 
   // Queues the blocks; asks for the caches missing (when there is a
   // transport) or else draws what it can. 1.
@@ -57,7 +85,35 @@ class CFrameRebuild {
   // otherwise.
   int32_t CheckPendingKeyframe(IDSProviderSink* client);
 
+  // The schedule's turn without a block message: asks again for the caches
+  // due, drops the blocks past their deadline and draws what then can be.
+  // True while some block still waits for a cache (the engine keeps its
+  // timer running until then).
+  bool OnWaitTick(IDSTp* transport, IDSProviderSink* client);
+  bool IsWaiting() const { return !waits_.empty(); }
+  // Forgets the waits and the caches given up on (a session's clean-up).
+  void ForgetWaits() {
+    waits_.clear();
+    given_up_.clear();
+  }
+
  private:
+  // One missing cache, by (cache index << 32 | cache PDU id).
+  struct Wait {
+    uint64_t first_ms;  // first asked for (or first seen missing)
+    uint64_t last_ms;   // last asked for
+    int asks;
+  };
+  static uint64_t WaitKey(const CKeyframeEntry& block) {
+    return static_cast<uint64_t>(block.CacheIndex) << 32 | block.CachePduId;
+  }
+  // Notes that the caches of `asked` were just asked for.
+  void NoteAsked(const std::vector<CKeyframeEntry*>& asked, uint64_t now);
+  // Brings the waits in step with the pending blocks, asks again for the
+  // caches due and clears the blocks past their deadline. True when some
+  // block was given up.
+  bool RunSchedule(uint64_t now, IDSTp* transport);
+
   // Paints one block's tile; false when it was not painted.
   bool Paint(CMonitorData* frame, const CKeyframeEntry& block, const CCacheEntry& cache);
 
@@ -65,5 +121,11 @@ class CFrameRebuild {
   CKeyframeController& keyframes_;
   CCodecMgrWin* codec_;
   CMonitorFrames& frames_;
+  const vz::Clock& clock_;
   std::vector<CKeyframeEntry*> missing_;
+  std::map<uint64_t, Wait> waits_;
+  // The caches given up on, so that blocks naming them again are dropped
+  // at once; forgotten all together when it reaches kGivenUpMemory.
+  static constexpr size_t kGivenUpMemory = 1024;
+  std::set<uint64_t> given_up_;
 };
