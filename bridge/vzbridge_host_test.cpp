@@ -125,6 +125,27 @@ TEST_F(HostProgramTest, AStartLaunchesTheClientAndMessagesRelayBothWays) {
   }
 }
 
+TEST_F(HostProgramTest, TheHostsLogShowsNoTokenPasswordOrCredentialsOfAnAddress) {
+  ASSERT_TRUE(sandbox_.InstallClient("2.9.1.3"));
+  ASSERT_TRUE(host_.Start(VZ_BRIDGE_BINARY, sandbox_.Environment()));
+  ASSERT_TRUE(host_.Send(sandbox_.StartRequest(kOwnVersion, "2.9.1.3", "http://user:pw-SECRET-1@127.0.0.1:9")));
+  std::string message;
+  ASSERT_TRUE(host_.ReadUntilType("MEET_APP_STARTED", &message, 10000));
+  // Each is relayed to the client and echoed back, so it is logged both ways.
+  ExpectEcho(R"({"type":"DS_SESSION_REQUEST_START","action":{"ds_conf":{"conf_id":"M1","token":"tk-SECRET-2"}}})");
+  ExpectEcho(R"({"type":"AV_SESSION_REQUEST_JOIN","action":{"av_conf":{"conf_id":"M1","token":"vt-SECRET-3"}}})");
+  ExpectEcho(R"({"type":"APP_PROXY_CONFIG","proxy":{"user":"u","password":"pw-SECRET-4"}})");
+  const int pid = host_.Pid();
+  host_.CloseInput();
+  EXPECT_EQ(ExitCode(), 0);
+  std::string log;
+  ASSERT_TRUE(vz::ReadFileBytes(sandbox_.Root() + "/run/velzar/vzmeet-app." + std::to_string(pid) + ".log",
+                                &log));
+  EXPECT_EQ(log.find("SECRET"), std::string::npos) << log;
+  EXPECT_NE(log.find(R"("token":"***")"), std::string::npos);
+  EXPECT_NE(log.find("http://***@127.0.0.1:9"), std::string::npos);
+}
+
 TEST_F(HostProgramTest, AStopDuringABurstEndsWithinFiveSeconds) {
   StartMeeting();
   ASSERT_TRUE(host_.Send("{\"type\":\"FAKE_BURST\",\"count\":4000,\"size\":2000}"));

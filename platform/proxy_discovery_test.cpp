@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform_log.h"
+
 namespace {
 
 std::optional<std::u16string> Convert(std::vector<std::string> urls) { return vz::ProxyListFromUrls(urls); }
@@ -36,6 +38,17 @@ TEST(ProxyListFromUrlsTest, DropsWhatTheListCannotCarry) {
                      "http://a=b:1", "ftp://a", "://a:1", ""}),
             std::nullopt);
   EXPECT_EQ(Convert({"http://[::1]:3128", "http://ok:8080"}), u"http=ok:8080");
+}
+
+std::vector<std::string> g_logged;
+
+TEST(ProxyListFromUrlsTest, AProxyThatCannotBeUsedIsLoggedWithoutItsCredentials) {
+  vz::SetPlatformLogSink([](const char* line) { g_logged.emplace_back(line); });
+  EXPECT_EQ(Convert({"http://user:pw-secret@bad host:3128/x", "http://a b:1"}), std::nullopt);
+  vz::SetPlatformLogSink(nullptr);
+  ASSERT_EQ(g_logged.size(), 2u);
+  EXPECT_NE(g_logged[0].find("[http://***@bad host:3128/x]"), std::string::npos) << g_logged[0];
+  EXPECT_NE(g_logged[1].find("[http://a b:1]"), std::string::npos) << g_logged[1];
 }
 
 }  // namespace
