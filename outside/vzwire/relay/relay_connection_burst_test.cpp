@@ -1,0 +1,285 @@
+// vzrelay as a process beside threads that ask it for connections and never
+// join (sending nothing, or a join without a token), while honest members
+// join one after another with their own tokens.
+//
+// A burst bounded in count waits in the listener's queue and is taken in
+// turn: every honest join is answered at its first attempt, held up by no
+// more than the connections that waited before it. The time that takes is
+// the relay's pace, which the build and the machine's load set, so it is
+// measured in the same run (the burst's connections the relay closed per
+// millisecond) rather than assumed. A burst without bound, faster than the
+// relay takes connections, keeps the kernel's queue full: the kernel drops
+// new attempts, honest ones too, before the relay sees them, so there the
+// honest members get in by connecting again, as the transport does.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "outside/vzwire/relay/raw_member_testlib.h"
+#include "outside/vzwire/relay/relay_process_testlib.h"
+
+namespace {
+
+using vzrelay::FrameKind;
+using namespace vzrelay_test;  // the raw member, the relay process and the messages they send
+
+// What each of a burst's connections sends: nothing, or a join without a
+// token (refused, and closed once the refusal is written).
+enum class Speech { kNothing, kTokenlessJoin };
+
+// How a burst asks for connections.
+enum class Shape {
+  // Each thread keeps kHeldPerThread connections and asks for another as
+  // soon as the relay closes one: as fast as the relay takes them, never
+  // more than the listener's queue holds.
+  kHeld,
+  // Each thread asks as fast as it can without waiting for its attempts,
+  // keeping its last 64 connections and letting the older ones go.
+  kFlood,
+};
+
+constexpr int kHeldThreads = 3;
+constexpr size_t kHeldPerThread = 128;
+// Two threads asking without waiting outpace even the unsanitized relay:
+// about half their attempts find the listener's queue full.
+constexpr int kFloodThreads = 2;
+
+// Threads asking the relay for connections until stopped.
+class ConnectionBurst {
+ public:
+  ConnectionBurst(uint16_t port, Shape shape, Speech speech) : port_(port), shape_(shape) {
+    if (speech == Speech::kTokenlessJoin) {
+      vzrelay::JoinRequest join = PlainJoin("churn", kVideo, "v-1");
+      join.token.clear();
+      const std::vector<uint8_t> payload = vzrelay::EncodeJoinRequest(join);
+      first_bytes_ = vzrelay::MakeFrame(FrameKind::kJoin, payload.data(), payload.size());
+    }
+  }
+  ~ConnectionBurst() { Stop(); }
+
+  void Start() {
+    for (int t = 0; t < (shape_ == Shape::kHeld ? kHeldThreads : kFloodThreads); ++t) {
+      threads_.emplace_back([this] { shape_ == Shape::kHeld ? Hold() : Flood(); });
+    }
+  }
+  void Stop() {
+    running_ = false;
+    for (std::thread& thread : threads_) thread.join();
+    threads_.clear();
+  }
+  // Connection attempts so far, and those that found the listener's queue
+  // full.
+  uint64_t Asked() const { return asked_; }
+  uint64_t FoundNoRoom() const { return no_room_; }
+  // Connections the relay closed so far (kHeld only).
+  uint64_t ClosedByRelay() const { return closed_; }
+
+ private:
+  // A new connection in `socket` that sent its first bytes; false when the
+  // listener's queue had no room.
+  bool Open(vz::LocalSocket* socket) {
+    ++asked_;
+    if (vz::ConnectLoopbackTcp(port_, 0, socket).status != vz::ConnectStatus::kConnected) {
+      ++no_room_;
+      return false;
+    }
+    if (!first_bytes_.empty()) socket->Write(first_bytes_.data(), first_bytes_.size());
+    return true;
+  }
+
+  void Hold() {
+    std::vector<vz::LocalSocket> held(kHeldPerThread);
+    std::vector<vz::PollItem> items(held.size());
+    while (running_) {
+      bool queue_full = false;
+      for (vz::LocalSocket& socket : held) {
+        if (socket.Fd() < 0 && !Open(&socket)) queue_full = true;
+      }
+      for (size_t i = 0; i < held.size(); ++i) items[i] = {held[i].Fd(), vz::kPollReadable, 0};
+      if (vz::PollDescriptors(items.data(), items.size(), queue_full ? 1 : 20) <= 0) continue;
+      for (size_t i = 0; i < held.size(); ++i) {
+        if (items[i].ready == 0) continue;
+        uint8_t buffer[4096];
+        const vz::IoResult result = held[i].Read(buffer, sizeof(buffer));
+        if (result.status == vz::IoStatus::kOk || result.status == vz::IoStatus::kWouldBlock) continue;
+        held[i].Close();  // the relay closed it: another takes its place
+        ++closed_;
+      }
+    }
+  }
+
+  void Flood() {
+    std::vector<vz::LocalSocket> kept(64);
+    size_t next = 0;
+    while (running_) {
+      vz::LocalSocket socket;
+      if (Open(&socket)) {
+        kept[next] = std::move(socket);
+        next = (next + 1) % kept.size();
+      }
+    }
+  }
+
+  const uint16_t port_;
+  const Shape shape_;
+  std::vector<uint8_t> first_bytes_;
+  std::atomic<bool> running_{true};
+  std::atomic<uint64_t> asked_{0};
+  std::atomic<uint64_t> closed_{0};
+  std::atomic<uint64_t> no_room_{0};
+  std::vector<std::thread> threads_;
+};
+
+// An honest member's join, tried as the transport tries it: a connection
+// attempt of 1 s, the join sent at once, and after a failed attempt or a
+// close before the answer, again after 100 ms, doubling up to 2 s.
+struct JoinOutcome {
+  bool confirmed = false;
+  uint32_t refused = 0;  // the code of a refusal
+  uint64_t took_ms = 0;  // to the answer, every attempt included
+  int failed_connects = 0;
+  int closed_unanswered = 0;  // closed (or 30 s silent) before an answer
+  int Attempts() const { return failed_connects + closed_unanswered + 1; }
+};
+
+JoinOutcome JoinAsTheTransportDoes(uint16_t port, const std::string& roster, uint64_t budget_ms) {
+  vzrelay::JoinRequest join = PlainJoin(roster, kVideo, "v-1");
+  join.token = Token(roster, MemberRole::kAttendee);
+  const std::vector<uint8_t> request = vzrelay::EncodeJoinRequest(join);
+  JoinOutcome outcome;
+  const uint64_t asked = vz::MonotonicMs();
+  int backoff_ms = 100;
+  for (;;) {
+    RawClient client;
+    if (vz::ConnectLoopbackTcp(port, 1000, &client.Socket()).status != vz::ConnectStatus::kConnected) {
+      ++outcome.failed_connects;
+    } else {
+      vzrelay::Frame answer;
+      if (client.Send(FrameKind::kJoin, request) && client.Next(&answer, nullptr, 30000)) {
+        outcome.took_ms = vz::MonotonicMs() - asked;
+        outcome.confirmed = answer.kind == FrameKind::kJoinConfirm;
+        vzrelay::PayloadReader reader(answer.payload.data(), answer.payload.size());
+        if (answer.kind == FrameKind::kJoinRefused) reader.GetU32(&outcome.refused);
+        return outcome;
+      }
+      ++outcome.closed_unanswered;
+    }
+    outcome.took_ms = vz::MonotonicMs() - asked;
+    if (outcome.took_ms >= budget_ms) return outcome;
+    vz::SleepMs(backoff_ms);
+    backoff_ms = std::min(backoff_ms * 2, 2000);
+  }
+}
+
+// What honest joins one after another met.
+struct HonestJoins {
+  int confirmed = 0;
+  int at_first_attempt = 0;
+  int closed_unanswered = 0;
+  int failed_connects = 0;
+  uint32_t refusal = 0;  // a refusal's code, if any was refused
+  uint64_t slowest_ms = 0;
+  uint64_t slowest_first_attempt_ms = 0;
+};
+
+HonestJoins JoinOneAfterAnother(uint16_t port, int count, uint64_t budget_ms) {
+  HonestJoins joins;
+  for (int i = 0; i < count; ++i) {
+    const JoinOutcome outcome = JoinAsTheTransportDoes(port, "honest-" + std::to_string(i), budget_ms);
+    joins.confirmed += outcome.confirmed;
+    joins.closed_unanswered += outcome.closed_unanswered;
+    joins.failed_connects += outcome.failed_connects;
+    if (outcome.refused != 0) joins.refusal = outcome.refused;
+    joins.slowest_ms = std::max(joins.slowest_ms, outcome.took_ms);
+    if (outcome.confirmed && outcome.Attempts() == 1) {
+      ++joins.at_first_attempt;
+      joins.slowest_first_attempt_ms = std::max(joins.slowest_first_attempt_ms, outcome.took_ms);
+    }
+  }
+  return joins;
+}
+
+const char* Named(Speech speech) { return speech == Speech::kNothing ? "send nothing" : "send a join without a token"; }
+
+// 40 honest joins beside a burst held in count: each is answered at its
+// first attempt, within a second or four times the time the relay takes
+// for all the burst's connections at the pace it kept meanwhile (the pace
+// varies within a run).
+void ExpectHonestJoinsBesideAHeldBurst(Speech speech) {
+  SecretRelay relay;
+  ASSERT_TRUE(relay.Start());
+  ConnectionBurst burst(relay.Port(), Shape::kHeld, speech);
+  burst.Start();
+  constexpr size_t kHeldConnections = kHeldThreads * kHeldPerThread;
+  while (burst.ClosedByRelay() < kHeldConnections) vz::SleepMs(10);  // the burst is on
+  const uint64_t closed_before = burst.ClosedByRelay();
+  const uint64_t started = vz::MonotonicMs();
+  constexpr int kHonest = 40;
+  const HonestJoins joins = JoinOneAfterAnother(relay.Port(), kHonest, 60000);
+  const uint64_t elapsed_ms = std::max<uint64_t>(1, vz::MonotonicMs() - started);
+  const uint64_t closed = burst.ClosedByRelay() - closed_before;
+  burst.Stop();
+  const double per_ms = static_cast<double>(closed) / static_cast<double>(elapsed_ms);
+  const double burst_ms = static_cast<double>(kHeldConnections) / std::max(per_ms, 0.001);
+  std::printf("honest joins beside %zu held connections that %s (%llu closed by the relay, %.1f a ms): %d of %d "
+              "confirmed at the first attempt, the slowest in %llu ms (the burst's connections take %.0f ms)\n",
+              kHeldConnections, Named(speech), static_cast<unsigned long long>(closed), per_ms,
+              joins.at_first_attempt, kHonest, static_cast<unsigned long long>(joins.slowest_ms), burst_ms);
+  EXPECT_EQ(joins.at_first_attempt, kHonest) << joins.failed_connects << " failed connection attempts, "
+                                             << joins.closed_unanswered << " joins closed unanswered";
+  EXPECT_LE(static_cast<double>(joins.slowest_first_attempt_ms), std::max(1000.0, 4 * burst_ms));
+  EXPECT_TRUE(relay.relay.Stop());
+}
+
+TEST(RelayConnectionBurstTest, HeldConnectionsThatSendNothingHoldHonestJoinsUpOnlyByTheirCount) {
+  ExpectHonestJoinsBesideAHeldBurst(Speech::kNothing);
+}
+
+TEST(RelayConnectionBurstTest, AHeldChurnOfTokenlessJoinsHoldsHonestJoinsUpOnlyByItsCount) {
+  ExpectHonestJoinsBesideAHeldBurst(Speech::kTokenlessJoin);
+}
+
+// Honest members beside a flood: the kernel drops some of their attempts,
+// but each gets in by connecting again, and none is refused. Joins that
+// come with their connection are never closed for the flood's connections
+// that send joins of their own; beside connections that send nothing, a
+// join closed unanswered is possible (its connection was taken before its
+// join came, and the share of connections that sent nothing passed it).
+void ExpectHonestMembersGetInBesideAFlood(Speech speech) {
+  SecretRelay relay;
+  ASSERT_TRUE(relay.Start());
+  ConnectionBurst burst(relay.Port(), Shape::kFlood, speech);
+  burst.Start();
+  while (burst.Asked() < 30000) vz::SleepMs(10);  // the flood is on
+  constexpr int kHonest = 10;
+  const HonestJoins joins = JoinOneAfterAnother(relay.Port(), kHonest, 60000);
+  const uint64_t asked = burst.Asked(), no_room = burst.FoundNoRoom();
+  burst.Stop();
+  std::printf("honest members beside a flood of %llu connections asked for that %s (%llu found the queue full): %d of "
+              "%d confirmed, %d at the first attempt; %d failed connection attempts, %d joins closed unanswered; the "
+              "slowest in %llu ms\n",
+              static_cast<unsigned long long>(asked), Named(speech), static_cast<unsigned long long>(no_room),
+              joins.confirmed, kHonest, joins.at_first_attempt,
+              joins.failed_connects, joins.closed_unanswered, static_cast<unsigned long long>(joins.slowest_ms));
+  EXPECT_EQ(joins.confirmed, kHonest);
+  EXPECT_EQ(joins.refusal, 0u);
+  if (speech == Speech::kTokenlessJoin) {
+    EXPECT_EQ(joins.closed_unanswered, 0);
+  }
+  EXPECT_TRUE(relay.relay.Stop());
+}
+
+TEST(RelayConnectionBurstTest, AFloodOfConnectionsThatSendNothingKeepsNoHonestMemberOut) {
+  ExpectHonestMembersGetInBesideAFlood(Speech::kNothing);
+}
+
+TEST(RelayConnectionBurstTest, AFloodOfTokenlessJoinsKeepsNoHonestMemberOutAndClosesNoJoinUnanswered) {
+  ExpectHonestMembersGetInBesideAFlood(Speech::kTokenlessJoin);
+}
+
+}  // namespace
