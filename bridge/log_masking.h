@@ -16,9 +16,10 @@ bool IsSecretName(std::string_view name);
 
 // A JSON text (whole, cut short, or not JSON at all) with the value of every
 // member whose key names a secret written as "***" (a string keeps its
-// quotes), and every other string that holds an address masked as
-// MaskedAddressForLog masks it; everything else as it stands. A value cut
-// short by the end of the text is masked to the end.
+// quotes; an object or array is masked whole), and every other string that
+// holds an address masked as MaskedAddressForLog masks it, its slashes
+// escaped ("\/") or not; everything else as it stands. A value cut short by
+// the end of the text is masked to the end.
 std::string MaskedMessageForLog(std::string_view text);
 
 // An address with its user name and password ("scheme://user:pass@host") as
