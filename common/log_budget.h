@@ -4,11 +4,14 @@
 // engine), so that a flood of them never wraps the log over what came
 // before: up to `burst` lines at once, then one more for every `refill_ms`.
 // A line past the budget is left out and counted; the next line written
-// says how many were left out before it.
+// says how many were left out before it. The lines are a RateLimiter's
+// tokens (common/rate_limiter.h).
 //
 // Threads: not thread-safe; its owner serializes the calls.
 #include <cstdint>
 #include <string>
+
+#include "common/rate_limiter.h"
 
 namespace vz {
 
@@ -26,10 +29,7 @@ class LogBudget {
   std::string LeftOutNote() const;
 
  private:
-  const uint32_t burst_;
-  const uint64_t refill_ms_;
-  uint32_t lines_;            // lines that may be written now
-  uint64_t refilled_ms_ = 0;  // from when the next line is earned
+  RateLimiter lines_;
   uint64_t left_out_ = 0;     // since the last line written
   uint64_t reported_ = 0;     // left out before the last line written
 };

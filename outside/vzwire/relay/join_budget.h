@@ -7,17 +7,17 @@
 // past that is refused (the connection it would replace stays). An honest
 // member joins once a session and again only when its connection is lost.
 //
-// Entries are kept only while a credential has spent some of its budget,
-// so the table stays as small as the credentials joining right now.
+// Entries are kept only while a credential has spent some of its budget
+// (the shared keyed limiter, common/rate_limiter.h), so the table stays as
+// small as the credentials joining right now.
 //
 // Threads: not thread-safe; the hub's caller.
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <string>
 
 #include "outside/vzwire/relay/join_request.h"
-#include "common/log_budget.h"
+#include "common/rate_limiter.h"
 
 namespace vzrelay {
 
@@ -37,20 +37,10 @@ class JoinBudget {
   // True when `credential` may join at `now_ms` (a monotonic clock), and
   // the join is counted; false when it has joined too often of late.
   bool Take(const std::string& credential, uint64_t now_ms);
-  size_t SizeForTesting() const { return spent_.size(); }
+  size_t SizeForTesting() const { return joins_.Size(); }
 
  private:
-  struct Spent {
-    vz::LogBudget budget;  // a token bucket: its "lines" are joins here
-    uint64_t last_ms = 0;
-  };
-  // Forgets the credentials whose budget is whole again.
-  void Prune(uint64_t now_ms);
-
-  const uint32_t burst_;
-  const uint64_t refill_ms_;
-  std::map<std::string, Spent> spent_;
-  size_t prune_above_ = 64;
+  vz::KeyedRateLimiter<std::string> joins_;
 };
 
 }  // namespace vzrelay

@@ -8,8 +8,13 @@
 // one every gap. Requests the budget cannot serve yet wait and are served
 // together by the next key frame it allows; none is lost.
 //
+// The budget is a RateLimiter (common/rate_limiter.h) read on the engine's
+// wrapping clock unwrapped.
+//
 // Threads: none; the source channel calls it under its lock.
 #include <cstdint>
+
+#include "common/rate_limiter.h"
 
 // Four key frames at once for requests, at least 500 ms apart, then one
 // more every second: losses are answered at once, a receiver that keeps
@@ -36,13 +41,14 @@ class KeyFrameBudget {
   void Spend(uint32_t now_ms);
 
  private:
-  void Refill(uint32_t now_ms);
+  // The wrapping clock's time as milliseconds since the first call.
+  uint64_t Unwrap(uint32_t now_ms);
 
-  const uint32_t burst_;
   const uint32_t gap_ms_;
-  const uint32_t refill_ms_;
-  uint32_t left_;
-  uint32_t earned_from_ms_ = 0;  // the next key frame is earned refill_ms_ after this
+  vz::RateLimiter key_frames_;
+  bool clock_started_ = false;
+  uint32_t clock_last_ms_ = 0;
+  uint64_t clock_elapsed_ms_ = 0;
   bool spent_ = false;
   uint32_t last_ms_ = 0;
 };

@@ -1,0 +1,52 @@
+#include "common/rate_limiter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+namespace vz {
+namespace {
+
+TEST(RateLimiterTest, ABurstThenOneEachRefillNeverMoreAndAClockGoingBackEarnsNothing) {
+  RateLimiter limiter(RateLimit{3, 1000});
+  uint64_t now = 50000;
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(limiter.Take(now)) << i;
+  EXPECT_FALSE(limiter.Take(now + 999));
+  EXPECT_FALSE(limiter.Whole(now + 2999));
+  EXPECT_TRUE(limiter.Whole(now + 3000));
+  EXPECT_TRUE(limiter.Take(now + 1000));
+  EXPECT_FALSE(limiter.Ready(now + 1999));
+  EXPECT_TRUE(limiter.Ready(now + 2000));
+  // A long idle spell earns the burst, not more.
+  now += 1000000;
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(limiter.Take(now)) << i;
+  EXPECT_FALSE(limiter.Take(now));
+  // Back in time: nothing is earned, and the refill restarts from there.
+  EXPECT_FALSE(limiter.Take(now - 500000));
+  EXPECT_FALSE(limiter.Whole(now - 500000 + 2999));
+  EXPECT_TRUE(limiter.Take(now - 500000 + 1000));
+}
+
+TEST(RateLimiterTest, AKeyIsKeptUntilItsWholeBurstWouldHaveRefilledAndKeysAreApart) {
+  KeyedRateLimiter<std::string> limiter(RateLimit{4, 1000});
+  uint64_t now = 10000;
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(limiter.Take("mallory", now)) << i;
+  EXPECT_FALSE(limiter.Take("mallory", now));
+  EXPECT_TRUE(limiter.Take("bob", now));  // another key's budget is its own
+  // One refill later, sweeps of the table (many keys acting once each) must
+  // not forget mallory: it has earned one token, not a fresh burst.
+  now += 1000;
+  for (int i = 0; i < 1000; ++i) EXPECT_TRUE(limiter.Take("one-off " + std::to_string(i), now));
+  EXPECT_TRUE(limiter.Take("mallory", now));
+  EXPECT_FALSE(limiter.Take("mallory", now)) << "a sweep forgot a key whose budget was spent";
+  // Keys whose budget is whole again are forgotten: the table stays as small
+  // as the keys acting of late.
+  now += 10000;
+  for (int i = 0; i < 1000; ++i) EXPECT_TRUE(limiter.Take("later " + std::to_string(i), now + i));
+  EXPECT_LE(limiter.Size(), 2u * 1000 + 64);
+  EXPECT_GE(limiter.Size(), 1000u);
+}
+
+}  // namespace
+}  // namespace vz
