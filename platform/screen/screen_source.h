@@ -179,12 +179,5 @@ struct X11ScreenOptions {
 // Opens a connection of its own; null (with a log line) when the display
 // cannot be opened.
 std::unique_ptr<ScreenSource> OpenX11ScreenSource(const X11ScreenOptions& options);
-// Whether the last ReadPixels of an X11 source went through shared memory.
-bool X11ScreenUsedShm(ScreenSource* source);
-// How many times an X11 source has read a window's properties: once a
-// window, and again only after one of them changed.
-size_t X11WindowFactsReadsForTesting(ScreenSource* source);
-// How many times it has read a root child's place without a manager.
-size_t X11RootChildReadsForTesting(ScreenSource* source);
 
 }  // namespace vz

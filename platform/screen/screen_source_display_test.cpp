@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/screen/screen_source.h"
+#include "platform/screen/screen_source_x11_test_hooks.h"
 #include "platform/clock.h"
 #include "platform/test_requirement_testlib.h"
 #include "platform/ui/display_probe.h"
@@ -67,7 +68,7 @@ void ExpectRectangleReadBack(const std::string& display, bool use_shm, uint32_t 
   ScreenPixels pixels;
   // One pixel of margin on every side, and an odd origin.
   ASSERT_TRUE(source->ReadPixels({39, 29, 52, 22}, &pixels));
-  EXPECT_EQ(X11ScreenUsedShm(source.get()), use_shm);
+  EXPECT_EQ(X11ScreenUsedShmForTesting(source.get()), use_shm);
   ASSERT_EQ(pixels.width, 52);
   ASSERT_EQ(pixels.height, 22);
   ASSERT_GE(pixels.stride, 52 * 4);
@@ -137,7 +138,7 @@ void ExpectReadsIntoAnImage(const std::string& display, bool use_shm) {
   ASSERT_EQ(image->width(), bounds.width);
   // Whole rows, placed lower in the image: screen row 25 lands in image row 10.
   ASSERT_EQ(source->ReadInto({0, 25, bounds.width, 40}, image.get(), 0, 10), ScreenReadResult::kOk);
-  EXPECT_EQ(X11ScreenUsedShm(source.get()), use_shm);
+  EXPECT_EQ(X11ScreenUsedShmForTesting(source.get()), use_shm);
   int wrong = 0;
   for (int y = 10; y < 50; ++y) {
     for (int x = 0; x < 120; ++x) {

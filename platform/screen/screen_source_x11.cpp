@@ -18,6 +18,7 @@
 
 #include "platform/platform_log.h"
 #include "platform/screen/screen_source.h"
+#include "platform/screen/screen_source_x11_test_hooks.h"
 #include "platform/screen/x11_client_windows.h"
 #include "platform/screen/x11_window_facts.h"
 #include "platform/ui/x11_client_identity.h"
@@ -496,7 +497,7 @@ std::unique_ptr<ScreenSource> OpenX11ScreenSource(const X11ScreenOptions& option
   return std::make_unique<X11ScreenSource>(display, options.use_shm, options.watch_windows);
 }
 
-bool X11ScreenUsedShm(ScreenSource* source) {
+bool X11ScreenUsedShmForTesting(ScreenSource* source) {
   auto* x11 = dynamic_cast<X11ScreenSource*>(source);
   return x11 && x11->used_shm();
 }

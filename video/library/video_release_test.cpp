@@ -19,7 +19,7 @@
 #include "video/engine/core/video_factories.h"
 #include "video/engine/core/vz_timer.h"
 #include "video/engine/send/multimedia_tick.h"
-#include "video/engine/send/picture_hold.h"
+#include "video/engine/send/picture_hold_test_hook.h"
 #include "video/library/loopback_conference_testlib.h"
 
 namespace {
@@ -57,18 +57,18 @@ TEST(VideoLibraryReleaseTest, ReleasedWhileFramesAreInFlightLeavesNothingOfTheEn
     }, kSeconds));
     // A picture in flight: it waits on its data thread until its channel is
     // stopped, so a channel let go unstopped leaves that thread running.
-    picture_hold::HoldNext();
-    EXPECT_TRUE(TurnUntil(loop, [] { return picture_hold::Held(); }, kSeconds));
+    picture_hold_test_hook::HoldNext();
+    EXPECT_TRUE(TurnUntil(loop, [] { return picture_hold_test_hook::Held(); }, kSeconds));
     const bool alice_first = round % 2 == 0;
     VideoDeleteInstance(alice_first ? alice : bob);
     VideoDeleteInstance(alice_first ? bob : alice);
     // Looked at once, at once: the release itself must have ended everything.
-    EXPECT_FALSE(picture_hold::Held()) << "a send channel was let go unstopped with a picture in flight";
+    EXPECT_FALSE(picture_hold_test_hook::Held()) << "a send channel was let go unstopped with a picture in flight";
     EXPECT_EQ(VZSE_::BaseThread::RunningCountForTesting(), 0);
     EXPECT_FALSE(VZSE_::MultimediaTickThreadRunning());
     EXPECT_EQ(CVzTimer::LiveCountForTesting(), timers_before);
     EXPECT_EQ(CEngineObject::LiveCountForTesting(), objects_before);
-    picture_hold::LetGo();  // a picture the release left waiting, or a hold never taken
+    picture_hold_test_hook::LetGo();  // a picture the release left waiting, or a hold never taken
     loop.RunUntilIdle();
   }
   SetVideoDeviceFactories(previous);

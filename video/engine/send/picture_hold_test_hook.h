@@ -1,12 +1,12 @@
 #pragma once
-// A hold of one picture on a send channel's data thread, for tests of a
+// A test hook: a hold of one picture on a send channel's data thread, for tests of a
 // channel's stop while a picture is in flight: armed, the next picture any
 // data thread takes waits there, before its encode, until its channel is
 // stopped or the hold is let go. Unarmed (always, outside such tests) a
 // channel pays one atomic load a picture and one a stop.
 //
 // Threads: any; the waiting is the data thread's.
-namespace picture_hold {
+namespace picture_hold_test_hook {
 
 // The test's side.
 // Arms the hold for the next picture taken (one at a time).
@@ -23,4 +23,4 @@ void WaitIfHeld(const void* channel);
 // The channel stops: a picture of its own that waits goes on.
 void ChannelStopping(const void* channel);
 
-}  // namespace picture_hold
+}  // namespace picture_hold_test_hook

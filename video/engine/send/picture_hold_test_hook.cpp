@@ -1,10 +1,10 @@
-#include "video/engine/send/picture_hold.h"
+#include "video/engine/send/picture_hold_test_hook.h"
 
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
 
-namespace picture_hold {
+namespace picture_hold_test_hook {
 namespace {
 
 enum class State { kOff, kArmed, kHolding, kLetGo };
@@ -73,4 +73,4 @@ void ChannelStopping(const void* channel) {
   hold.changed.notify_all();
 }
 
-}  // namespace picture_hold
+}  // namespace picture_hold_test_hook
