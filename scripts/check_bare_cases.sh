@@ -12,7 +12,14 @@
 # Usage: check_bare_cases.sh [--update] [source-root [record]]
 set -uo pipefail
 update=0
-if [ "${1:-}" = "--update" ]; then update=1; shift; fi
+usage="usage: $0 [--update] [source-root [record]]
+  Exit 1, naming each file, when a shipped file holds more bare numbers than its record allows;
+  --update writes today's counts into the record."
+case "${1:-}" in
+  --help|-h) echo "$usage"; exit 0 ;;
+  --update) update=1; shift ;;
+  -*) echo "$0: unknown option \"$1\"" >&2; echo "$usage" >&2; exit 2 ;;
+esac
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
 record=${2:-$root/scripts/bare_case_counts.txt}
 cd "$root" || exit 2

@@ -6,6 +6,15 @@
 # or sudo refused), it names the missing packages and the one command an
 # administrator runs, and exits 3. Exit 0 when every package is there.
 set -euo pipefail
+usage="usage: $0
+  Installs the missing Debian packages of scripts/packages.txt (as root with apt-get, else through
+  sudo). Exit 0 when every package is there, 3 when they are missing and cannot be installed."
+case "${1:-}" in
+  '') ;;
+  --help|-h) echo "$usage"; exit 0 ;;
+  -*) echo "$0: unknown option \"$1\"" >&2; echo "$usage" >&2; exit 2 ;;
+  *) echo "$0: takes no arguments, not \"$1\"" >&2; echo "$usage" >&2; exit 2 ;;
+esac
 here=$(cd "$(dirname "$0")" && pwd)
 cannot_install=3
 mapfile -t wanted < <(grep -vE '^\s*(#|$)' "$here/packages.txt")
