@@ -75,7 +75,16 @@ void CDrawRosterUndo::dropOldestSteps() {
     }
   }
   if (dropped == 0) return;
-  // One pass: a clear's step may be tens of thousands of records.
+  // A step or a few, as each new record of a full history drops: each
+  // removal moves the rest down, as it always did.
+  constexpr int32_t kFewRecords = 32;
+  if (dropped <= kFewRecords) {
+    for (int32_t i = 0; i < dropped; ++i) records.RemoveAt(0);
+    position = records.GetCount();
+    return;
+  }
+  // More (a clear's step may be tens of thousands of records): the rest
+  // copied over once.
   std::vector<void*> kept;
   kept.reserve(static_cast<size_t>(n - dropped));
   for (int32_t i = dropped; i < n; ++i) kept.push_back(records.GetAt(i));
