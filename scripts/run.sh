@@ -12,11 +12,12 @@
 #     order and that their log files hold lines in the log writer's format.
 #  2. screen sharing: vzrelay on loopback, a presenter who shares monitor 1 and
 #     an attendee who joins, on the user's display ($DISPLAY, or --display)
-#     or else on a private Xvfb of --size (1920x1080, at least 1024x720) showing a desktop picture
-#     of the demonstration's own; one line per stage, then the first-frame
-#     time, frames per second, latency, the presenter's CPU time and the PSNR
-#     between the attendee's rebuilt frame and the presenter's screen, both
-#     written as PNG files into the temporary folder.
+#     or else on a private Xvfb of --size (1920x1080; at least 1024x720)
+#     showing a desktop picture of the demonstration's own; one line per
+#     stage, then the first-frame time, frames per second, latency, the
+#     presenter's CPU time and the PSNR between the attendee's rebuilt frame
+#     and the presenter's screen, both written as PNG files into the
+#     temporary folder.
 #  2. with --video, instead: a video meeting: vzrelay on loopback and two
 #     participants whose VelzarHubs run the synthetic test camera; each joins
 #     the video conference and turns the camera on as the web page asks, and
@@ -97,9 +98,8 @@ fi
 # demonstrations, vzrelay and the web attendee (their runtime folder).
 work=$(mktemp -d "${TMPDIR:-/tmp}/velzar-meeting.XXXXXX")
 # A failed run keeps the folder whatever --keep says: its messages name the
-# logs in it to read.
-# What the folder may hold, as "path|what it is"; the note on a kept folder
-# names only those the run made.
+# logs in it to read. What the folder may hold, as "path|what it is"; the
+# note on a kept folder names only those the run made.
 kept_parts=("build.log|the build's output" "prefix/bin|the installed programs"
             "sandbox/run/velzar|the audio meeting's logs"
             "sharing/presenter|the sharing meeting's presenter" "sharing/attendee|its attendee"
