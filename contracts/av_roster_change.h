@@ -10,3 +10,10 @@ constexpr uint32_t kServerRosterEntered = 1;
 constexpr uint32_t kServerRosterLeft = 2;
 // The members listed changed (status, spotlight, active speaker, SSRC).
 constexpr uint32_t kServerRosterUpdated = 3;
+
+// A listed member's status (its roster entry's "status"), which the
+// conference client keeps as the member's video status.
+enum RosterVideoStatus : int32_t {
+  kVideoOff = 0,
+  kVideoSending = 1,
+};

@@ -13,6 +13,7 @@ inline constexpr int kNalSliceNonIdr = 1;
 inline constexpr int kNalSliceIdr = 5;
 inline constexpr int kNalSei = 6;
 inline constexpr int kNalSequenceParameterSet = 7;
+inline constexpr int kNalFillerData = 12;
 inline constexpr int kNalPrefix = 14;    // SVC prefix unit
 inline constexpr int kNalSvcSlice = 20;  // SVC coded slice extension
 inline constexpr int kNalStapA = 24;

@@ -3,6 +3,15 @@
 # (every target when none is named)
 # Warnings are errors in every configuration built here (VZ_WERROR=OFF to relax).
 set -euo pipefail
+usage="usage: $0 [default|asan|tsan] [target...]
+  Configures build/<configuration> (default when none is named) and builds the targets named, or
+  every target. Environment: VZ_JOBS (parallel jobs; default: the number of cores), VZ_WERROR (ON)."
+for arg in "$@"; do
+  case "$arg" in
+    --help|-h) echo "$usage"; exit 0 ;;
+    -*) echo "$0: unknown option \"$arg\"" >&2; echo "$usage" >&2; exit 2 ;;
+  esac
+done
 top=$(cd "$(dirname "$0")/.." && pwd)
 config=${1:-default}
 [ $# -gt 0 ] && shift

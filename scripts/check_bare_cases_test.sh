@@ -3,6 +3,11 @@
 # planted trees fails exactly when a shipped file holds more bare case
 # numbers than recorded. Usage: check_bare_cases_test.sh <source-root>
 set -uo pipefail
+case "${1:-}" in
+  --help|-h) echo "usage: $0 <source-root>  (exit 0 when every case passes, else 1 naming each failure)"; exit 0 ;;
+  -*) echo "$0: unknown option \"$1\"" >&2; echo "usage: $0 <source-root>" >&2; exit 2 ;;
+  '') echo "usage: $0 <source-root>" >&2; exit 2 ;;
+esac
 root=$1
 check="$root/scripts/check_bare_cases.sh"
 fail=0
@@ -32,11 +37,21 @@ plant pass "" "sharing/a.cpp|    case kSessionJoined: return 1;\n    case Kind::
 plant pass "" "sharing/a_test.cpp|    case 2: return 1;" "sharing/a_testlib.h|    case 2: return 1;" \
   "sharing/a_fuzz.cpp|    case 2: return 1;" "sharing/a_bench.cpp|    case 2: return 1;" "scripts/t.cpp|    case 2:"
 plant fail "" "outside/vzwire/relay/r.cpp|    case 200u: return 1;"
+# A named set's value compared bare counts too, on either side, whatever
+# holds it (a member, a call, a field of a field).
+plant fail "" "client/a.cpp|    if (owner_->GetDSState() == 2) return 1;"
+plant fail "" "video/a.cpp|    return last_type_ != 0x0C;"
+plant fail "" "video/a.cpp|    return 1 == user.videoStatus;"
+plant fail "1 client/a.cpp" "client/a.cpp|    case 3: return tool_ == 2;"
+plant pass "1 client/a.cpp" "client/a.cpp|    return toolKind == 2;"
+plant pass "" "client/a.cpp|    if (status == kSessionJoined || tool_ != kToolLaserPointer) return 1;"
+plant pass "" "client/a.cpp|    if (count == 2 || status != 0 || ratio == 1.5 || size_type == 12.0) return 1;"
+plant pass "" "client/a.cpp|    if (stateful(x) == 2 || 2 == type_of(x) || types == 2e3) return 1;"
 # The record is written from the tree and then holds it.
 rm -rf "${tree:?}"/* && mkdir -p "$tree/scripts" "$tree/weblink"
 printf 'int f(int v) {\n  switch (v) {\n    case 1: return 1;\n    case 2: return 2;\n  }\n}\n' >"$tree/weblink/w.cpp"
 bash "$check" --update "$tree" >/dev/null
 grep -qx '2 weblink/w.cpp' "$tree/scripts/bare_case_counts.txt" || { echo "FAIL: --update did not record weblink/w.cpp's 2"; fail=1; }
 bash "$check" "$tree" >/dev/null || { echo "FAIL: a tree fails against its own record"; fail=1; }
-[ "$fail" = 0 ] && echo "bare case check: passes the tree, catches the planted cases"
+[ "$fail" = 0 ] && echo "bare number check: passes the tree, catches the planted cases and comparisons"
 exit "$fail"

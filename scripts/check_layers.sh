@@ -12,6 +12,10 @@
 # One grep over every source file and one awk pass over its matches: the
 # check stays well under a second on a loaded machine.
 set -uo pipefail
+case "${1:-}" in
+  --help|-h) echo "usage: $0 [source-root]  (exit 1, naming each include, when one breaks the layers)"; exit 0 ;;
+  -*) echo "$0: unknown option \"$1\"" >&2; echo "usage: $0 [source-root]" >&2; exit 2 ;;
+esac
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
 cd "$root" || exit 2
 

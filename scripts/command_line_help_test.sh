@@ -4,6 +4,11 @@
 # without doing anything else (no folder made, no suite started).
 # Usage: command_line_help_test.sh <program-or-script>...
 set -uo pipefail
+case "${1:-}" in
+  --help|-h) echo "usage: $0 <program-or-script>...  (exit 1, naming each, when one does not answer so)"; exit 0 ;;
+  -*) echo "$0: unknown option \"$1\"" >&2; echo "usage: $0 <program-or-script>..." >&2; exit 2 ;;
+  '') echo "usage: $0 <program-or-script>..." >&2; exit 2 ;;
+esac
 work=$(mktemp -d "${TMPDIR:-/tmp}/vzhelp.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/cwd" "$work/run"
@@ -13,7 +18,9 @@ export XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME=
 fail=0
 for program in "$@"; do
   name=$(basename "$program")
-  run() { (cd "$work/cwd" && timeout 60 "$program" "$@" </dev/null >"$work/out" 2>"$work/err"); }
+  # Scripts run as CTest and the README run them, through bash.
+  shell=(); [[ "$program" == *.sh ]] && shell=(bash)
+  run() { (cd "$work/cwd" && timeout 60 "${shell[@]}" "$program" "$@" </dev/null >"$work/out" 2>"$work/err"); }
   run --help; rc=$?
   if [ $rc -ne 0 ] || ! grep -qi '^usage:' "$work/out"; then
     echo "FAIL: $name --help exited $rc; its output: $(head -c 400 "$work/out" "$work/err")"; fail=1

@@ -4,6 +4,17 @@
 # The budget (default 480 s of fuzzing) is split evenly over the targets, at
 # least 10 s each, and the targets run side by side, one per core.
 set -euo pipefail
+usage="usage: $0 [total-seconds]
+  Builds the fuzz targets into build/fuzz (clang, address + undefined sanitizers) and runs them side
+  by side on one budget of fuzzing seconds (480 unless given), at least 10 s each. Environment:
+  VZ_JOBS (build jobs and targets run at once; default: the number of cores), VZ_WERROR (ON)."
+case "${1:-}" in
+  --help|-h) echo "$usage"; exit 0 ;;
+  -*) echo "$0: unknown option \"$1\"" >&2; echo "$usage" >&2; exit 2 ;;
+esac
+if [ $# -gt 1 ] || ! [[ "${1:-480}" =~ ^[0-9]+$ ]]; then
+  echo "$0: the budget is one number of seconds, not \"$*\"" >&2; echo "$usage" >&2; exit 2
+fi
 top=$(cd "$(dirname "$0")/.." && pwd)
 budget=${1:-480}
 build="$top/build/fuzz"

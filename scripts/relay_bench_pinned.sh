@@ -8,6 +8,16 @@
 # the third. Rounds alternate between the two relays, so the one relay core
 # serves whichever relay is working. Prints the benchmark's output.
 set -euo pipefail
+usage="usage: $0 [--build DIR] [bench-core relay-core client-core] [--benchmark_...]
+  Runs vzbridge_relay_bench (default --benchmark_filter=Alternated) with the benchmark, the relays
+  and their clients each on a core of its own (default cores 2 3 4)."
+for arg in "$@"; do
+  case "$arg" in
+    --help|-h) echo "$usage"; exit 0 ;;
+    --build|--benchmark_*|[!-]*) ;;
+    *) echo "$0: unknown option \"$arg\"" >&2; echo "$usage" >&2; exit 2 ;;
+  esac
+done
 top=$(cd "$(dirname "$0")/.." && pwd)
 build="$top/build/default"
 if [ "${1:-}" = --build ]; then

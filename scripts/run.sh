@@ -12,11 +12,12 @@
 #     order and that their log files hold lines in the log writer's format.
 #  2. screen sharing: vzrelay on loopback, a presenter who shares monitor 1 and
 #     an attendee who joins, on the user's display ($DISPLAY, or --display)
-#     or else on a private Xvfb of --size (1920x1080) showing a desktop picture
-#     of the demonstration's own; one line per stage, then the first-frame
-#     time, frames per second, latency, the presenter's CPU time and the PSNR
-#     between the attendee's rebuilt frame and the presenter's screen, both
-#     written as PNG files into the temporary folder.
+#     or else on a private Xvfb of --size (1920x1080; at least 1024x720)
+#     showing a desktop picture of the demonstration's own; one line per
+#     stage, then the first-frame time, frames per second, latency, the
+#     presenter's CPU time and the PSNR between the attendee's rebuilt frame
+#     and the presenter's screen, both written as PNG files into the
+#     temporary folder.
 #  2. with --video, instead: a video meeting: vzrelay on loopback and two
 #     participants whose VelzarHubs run the synthetic test camera; each joins
 #     the video conference and turns the camera on as the web page asks, and
@@ -24,6 +25,8 @@
 #     against the test pattern above 30 dB); then each leaves and the web page
 #     hears the left report. One line per stage and a summary with pictures
 #     per second each way; --loss makes vzrelay drop that share of the media.
+#     A private Xvfb is of --size too (1280x720 unless given, and at least
+#     that: both 640x480 panels side by side).
 #     Each VelzarHub's video panel shows on that display, placed side by side,
 #     and is grabbed as PNG into the work folder (video/alice-pictures/panel.png,
 #     video/bob-pictures/panel.png); the other's frame counter is read back from
@@ -31,11 +34,15 @@
 #     build/default/video-meeting-frame.png and video-meeting-panel-{alice,bob}.png.
 # On a display run by a window manager the demonstrations find their windows
 # and VelzarHub's where the manager put them (inside its frames).
+# --duration S is how long the sharing meeting measures frames and latency
+# while a window moves (10 s unless given), or how long the video meeting
+# counts pictures both ways (6 s, longer while one way still lacks them).
 # --language is the web page's language in the start requests (for example
 # de-de; en-us unless given): VelzarHub's windows and panels speak it.
 # Every message is printed both ways. The temporary folder (install,
-# sandboxes, logs, pictures) is removed at the end of a run that passed
-# unless --keep is given; a failed run keeps it and says so.
+# sandboxes, logs, pictures, the GL driver's shader cache) is removed at the
+# end of a run that passed unless --keep is given; a failed run keeps it and
+# says so, with its size and the folders in it to read.
 # First the Debian packages it needs are installed where missing
 # (scripts/setup.sh: as root, or through sudo, which may ask for the
 # password). Exit 0 when the meetings passed; 2 for a wrong option; 3 when
@@ -46,6 +53,8 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 keep=0
 video=0
+size=""
+duration=""
 share_args=()
 video_args=()
 usage="usage: $0 [--keep] [--display :N] [--size WxH] [--duration S] [--language TAG] [--video [--loss PERCENT]]"
@@ -53,12 +62,11 @@ while [ $# -gt 0 ]; do
   case "$1" in
     --keep) keep=1 ;;
     --video) video=1 ;;
-    --display|--duration|--language)
+    --display|--duration|--language|--size)
       [ $# -ge 2 ] || { echo "$0: $1 needs a value" >&2; echo "$usage" >&2; exit 2; }
+      [ "$1" = --size ] && size=$2
+      [ "$1" = --duration ] && duration=$2
       share_args+=("$1" "$2"); video_args+=("$1" "$2"); shift ;;
-    --size)
-      [ $# -ge 2 ] || { echo "$0: $1 needs a value" >&2; echo "$usage" >&2; exit 2; }
-      share_args+=("$1" "$2"); shift ;;
     --loss)
       [ $# -ge 2 ] || { echo "$0: $1 needs a value" >&2; echo "$usage" >&2; exit 2; }
       video_args+=("$1" "$2"); shift ;;
@@ -67,6 +75,22 @@ while [ $# -gt 0 ]; do
   esac
   shift
 done
+# Values the demonstrations would refuse only after the build and the audio
+# meeting are refused here. The smallest screens are the demonstrations' own
+# (kMinScreenWidth/Height in sharing_demo.cpp, kScreenSize in video_demo.cpp).
+refuse() { echo "$0: $1" >&2; echo "$usage" >&2; exit 2; }
+if [ -n "$size" ]; then
+  [[ "$size" =~ ^([1-9][0-9]{0,3})x([1-9][0-9]{0,3})$ ]] ||
+    refuse "--size takes a width and a height in pixels such as 1920x1080, not \"$size\""
+  if [ $video -eq 1 ]; then min_width=1280 min_height=720 meeting="the video meeting (both 640x480 panels side by side)"
+  else min_width=1024 min_height=720 meeting="the sharing meeting (its desktop's windows apart, a sharp picture)"; fi
+  if [ "${BASH_REMATCH[1]}" -lt $min_width ] || [ "${BASH_REMATCH[2]}" -lt $min_height ]; then
+    refuse "--size $size: the screen is too small; $meeting needs at least ${min_width}x${min_height}"
+  fi
+fi
+if [ -n "$duration" ] && { ! [[ "$duration" =~ ^[0-9]{1,4}$ ]] || [ "$duration" -lt 2 ] || [ "$duration" -gt 3600 ]; }; then
+  refuse "--duration takes whole seconds from 2 to 3600, not \"$duration\""
+fi
 "$top/scripts/setup.sh"
 
 # Everything this run makes goes into one folder: the build's log, the
@@ -74,15 +98,23 @@ done
 # demonstrations, vzrelay and the web attendee (their runtime folder).
 work=$(mktemp -d "${TMPDIR:-/tmp}/velzar-meeting.XXXXXX")
 # A failed run keeps the folder whatever --keep says: its messages name the
-# logs in it to read.
+# logs in it to read. What the folder may hold, as "path|what it is"; the
+# note on a kept folder names only those the run made.
+kept_parts=("build.log|the build's output" "prefix/bin|the installed programs"
+            "sandbox/run/velzar|the audio meeting's logs"
+            "sharing/presenter|the sharing meeting's presenter" "sharing/attendee|its attendee"
+            "sharing/presenter-screen.png|its pictures (sharing/*.png)"
+            "video/alice|the video meeting's alice" "video/bob|its bob" "video/alice-pictures|their pictures"
+            "own/velzar|the demonstrations' own logs")
 cleanup() {
   local status=$?
   if [ $keep -eq 1 ] || [ $status -ne 0 ]; then
     [ $status -ne 0 ] && echo "the run failed (exit code $status); its folder is kept for the logs it names"
-    echo "kept: $work (installed programs in prefix/bin, the audio meeting's logs in sandbox/run/velzar, the"
-    echo "      sharing meeting's in sharing/presenter and sharing/attendee, its pictures in sharing/*.png,"
-    echo "      the video meeting's in video/alice and video/bob, its pictures in video/*-pictures,"
-    echo "      the demonstrations' own logs in own/velzar, the build's output in build.log)"
+    echo "kept: $work, $(du -sh "$work" 2>/dev/null | cut -f1) (rm -rf it when done):"
+    local part
+    for part in "${kept_parts[@]}"; do
+      [ -e "$work/${part%%|*}" ] && printf '  %-30s %s\n' "${part%%|*}" "${part#*|}"
+    done
   else
     rm -rf "$work"
     echo "removed $work with every file named above (run with --keep to keep the installed programs," \
@@ -98,6 +130,7 @@ export XDG_RUNTIME_DIR="$work/own"
 echo "building the meeting's programs (vzbridge, VelzarHub and the libraries it loads, vzrelay, the"
 echo "demonstrations) into build/default; the first build on a fresh machine takes about 15 minutes"
 show_progress() {
+  echo "  configuring build/default (cmake; on a fresh machine about a minute)"
   if [ -t 1 ]; then
     awk '/^\[[0-9]+\/[0-9]+\]/ { printf "\r  build step %s   ", $1; fflush() } END { printf "\n" }'
   else
@@ -106,8 +139,10 @@ show_progress() {
   fi
 }
 # Besides the meeting, the tools the README names: a display under a window
-# manager, the video renderer alone, and the pictures of every window.
-if ! "$top/scripts/build.sh" default meeting vz_managed_display vz_render_demo vzpictures 2>&1 | tee "$work/build.log" |
+# manager, the video renderer alone, the pictures of every window, and the
+# real camera's test.
+if ! "$top/scripts/build.sh" default meeting vz_managed_display vz_render_demo vzpictures tests_camera 2>&1 |
+    tee "$work/build.log" |
     show_progress; then
   echo "the build failed; the end of its output (all of it in $work/build.log):" >&2
   tail -50 "$work/build.log" >&2
@@ -127,6 +162,11 @@ for component in vzbridge VelzarHub; do
     { echo "the install step failed:" >&2; cat "$work/install.log" >&2; exit 1; }
 done
 echo "installed into $work/prefix/bin: $(ls "$work/prefix/bin" | tr '\n' ' ')"
+# The meetings' programs cache into the folder too (the GL driver's shader
+# cache follows XDG_CACHE_HOME, else the user's ~/.cache); not the build,
+# whose ccache stays the user's.
+mkdir -m 700 "$work/cache"
+export XDG_CACHE_HOME="$work/cache"
 echo "=== the audio meeting ==="
 "$top/build/default/bin/vzmeet_demo" --bin "$work/prefix/bin" --work "$work/sandbox" --check
 echo

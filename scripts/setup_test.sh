@@ -5,13 +5,18 @@
 # writes down what it was asked), so nothing is ever installed.
 # Usage: setup_test.sh <source-root>
 set -uo pipefail
+case "${1:-}" in
+  --help|-h) echo "usage: $0 <source-root>  (exit 0 when every case passes, else 1 naming each failure)"; exit 0 ;;
+  -*) echo "$0: unknown option \"$1\"" >&2; echo "usage: $0 <source-root>" >&2; exit 2 ;;
+  '') echo "usage: $0 <source-root>" >&2; exit 2 ;;
+esac
 root=$1
 work=$(mktemp -d "${TMPDIR:-/tmp}/vzsetup.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/scripts" "$work/tools"
 cp "$root/scripts/setup.sh" "$work/scripts/"
 printf '# what the build needs\n\nlibalpha-dev\n  # an indented comment\nbeta-tools\ngamma\n' >"$work/scripts/packages.txt"
-for tool in env grep dirname cat; do ln -s "$(command -v "$tool")" "$work/tools/$tool"; done
+for tool in env grep dirname cat mktemp tail; do ln -s "$(command -v "$tool")" "$work/tools/$tool"; done
 cat >"$work/tools/dpkg-query" <<'TOOL'
 #!/bin/bash
 # dpkg-query -W -f=<format> <package>: installed when listed in $FAKE_INSTALLED.
@@ -28,6 +33,7 @@ TOOL
 cat >"$work/tools/apt-get" <<'TOOL'
 #!/bin/bash
 echo "${DEBIAN_FRONTEND:-} $*" >>"$FAKE_LOGS/apt-get"
+echo "Selecting previously unselected package $*"
 exit "${FAKE_APT_EXIT:-0}"
 TOOL
 cat >"$work/sudo" <<'TOOL'
@@ -47,7 +53,8 @@ run() {
   [ "$2" != none ] && ln -s "$work/sudo" "$work/tools/sudo"
   local refuses=""
   [ "$2" = refuses ] && refuses=1
-  PATH="$work/tools" FAKE_UID=$1 FAKE_INSTALLED=$3 FAKE_APT_EXIT=${4:-0} FAKE_SUDO_REFUSES=$refuses \
+  rm -f "$work"/velzar-setup.*
+  TMPDIR="$work" PATH="$work/tools" FAKE_UID=$1 FAKE_INSTALLED=$3 FAKE_APT_EXIT=${4:-0} FAKE_SUDO_REFUSES=$refuses \
     FAKE_LOGS="$work/logs" "$BASH" "$work/scripts/setup.sh" >"$work/out" 2>"$work/err"
   rc=$?
 }
@@ -64,6 +71,9 @@ logged apt-get "noninteractive update -qq" &&
   logged apt-get "noninteractive install -y -qq --no-install-recommends beta-tools gamma" ||
   failed "root should update and install just the missing packages: $(cat "$work/logs/apt-get" 2>/dev/null)"
 grep -q 'installing beta-tools gamma' "$work/out" || failed "root should say what it installs"
+apt_log=$(grep -o "output goes to .*" "$work/out" | cut -d' ' -f4)
+! grep -q 'Selecting' "$work/out" "$work/err" && [ -n "$apt_log" ] && grep -q 'Selecting' "$apt_log" ||
+  failed "apt-get's output should go into the log it names, not to the terminal"
 
 run 1000 none "libalpha-dev"
 [ $rc -eq 3 ] || failed "without root and sudo it should exit 3, not $rc"
@@ -86,7 +96,8 @@ grep -qxF -- "$admin_line" "$work/err" || failed "when sudo refuses it should gi
 
 run 0 none "libalpha-dev" 100
 [ $rc -eq 3 ] || failed "when apt-get fails it should exit 3, not $rc"
-grep -q 'apt-get could not install them' "$work/err" || failed "when apt-get fails it should say so"
+grep -q 'apt-get could not install them' "$work/err" && grep -q 'Selecting' "$work/err" ||
+  failed "when apt-get fails it should say so and show the end of its output"
 
 [ $fail -eq 0 ] && echo "1 passed, 0 failed" || echo "0 passed, 1 failed"
 exit $fail

@@ -26,11 +26,21 @@ void CDrawRosterUndo::pushUndoObject(const CDrawElement& element, int32_t action
     VZ_LOG_ERROR("Undo only support ADDED/REMOVED/UPDATE!");
     return;
   }
-  // The redo tail goes, newest first.
+  dropRedoTail();
+  appendRecord(element, action, group);
+  dropOldestSteps();
+}
+
+void CDrawRosterUndo::dropRedoTail() {
+  // Newest first.
   for (int32_t i = records.GetCount() - 1; i >= position; --i) {
     delete static_cast<CDrawElement*>(records.GetAt(i));
     records.RemoveAt(i);
   }
+  position = records.GetCount();
+}
+
+void CDrawRosterUndo::appendRecord(const CDrawElement& element, int32_t action, int32_t group) {
   std::unique_ptr<CDrawElement> copy = element.clone();
   copy->undoAction = action;
   copy->undoGroup = group;
@@ -45,10 +55,45 @@ void CDrawRosterUndo::pushUndoObject(const CDrawElement& element, int32_t action
     static_cast<CDrawElement*>(records.GetAt(last))->undoPointsBefore =
         before.undoPointsBefore + static_cast<int64_t>(before.points.size());
   }
-  // The oldest records go when the history is full.
-  while (records.GetCount() > kMaxUndoRecords || (records.GetCount() > 1 && pointsHeld() > kMaxUndoPoints)) {
-    delete static_cast<CDrawElement*>(records.GetAt(0));
-    records.RemoveAt(0);
+  position = records.GetCount();
+}
+
+void CDrawRosterUndo::dropOldestSteps() {
+  const int32_t n = records.GetCount();
+  if (n == 0) return;
+  // Whole steps go, oldest first, but never the newest: undoing a step
+  // puts back all it took away or nothing.
+  const int32_t newest = record(n - 1)->undoGroup;
+  const int64_t last_end = record(n - 1)->undoPointsBefore + static_cast<int64_t>(record(n - 1)->points.size());
+  int32_t dropped = 0;
+  while (dropped < n && record(dropped)->undoGroup != newest &&
+         (n - dropped > kMaxUndoRecords || last_end - record(dropped)->undoPointsBefore > kMaxUndoPoints)) {
+    const int32_t group = record(dropped)->undoGroup;
+    while (dropped < n && record(dropped)->undoGroup == group) {
+      delete static_cast<CDrawElement*>(records.GetAt(dropped));
+      ++dropped;
+    }
+  }
+  if (dropped == 0) return;
+  // A step or a few, as each new record of a full history drops: each
+  // removal moves the rest down, as it always did.
+  constexpr int32_t kFewRecords = 32;
+  if (dropped <= kFewRecords) {
+    for (int32_t i = 0; i < dropped; ++i) records.RemoveAt(0);
+    position = records.GetCount();
+    return;
+  }
+  // More (a clear's step may be tens of thousands of records): the rest
+  // copied over once.
+  std::vector<void*> kept;
+  kept.reserve(static_cast<size_t>(n - dropped));
+  for (int32_t i = dropped; i < n; ++i) kept.push_back(records.GetAt(i));
+  records.RemoveAll();
+  for (void* entry : kept) {
+    if (records.Append(entry) == 0) {
+      VZ_LOG_ERROR("roster [%s]: undo record not kept", rosterId.c_str());
+      delete static_cast<CDrawElement*>(entry);
+    }
   }
   position = records.GetCount();
 }
@@ -61,8 +106,14 @@ int64_t CDrawRosterUndo::pointsHeld() const {
 }
 
 void CDrawRosterUndo::pushUndoObjects(const std::vector<const CDrawElement*>& list, int32_t action) {
+  if (action != ADDED && action != REMOVED && action != UPDATE) {
+    VZ_LOG_ERROR("Undo only support ADDED/REMOVED/UPDATE!");
+    return;
+  }
   const int32_t group = vzannotation::TakeDrawSerial();
-  for (const CDrawElement* element : list) pushUndoObject(*element, action, group);
+  dropRedoTail();
+  for (const CDrawElement* element : list) appendRecord(*element, action, group);
+  dropOldestSteps();
 }
 
 void CDrawRosterUndo::undo(CDrawObjects& objects) {

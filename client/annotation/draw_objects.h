@@ -9,14 +9,18 @@
 // of kMaxPointsPerRoster points and kMaxInkPerRoster ink in all, and adds
 // ink (new elements, and elements put back by undo and redo) no faster than
 // kInkPerSecond once kMaxInkPerRoster is spent; an element past one of
-// these is refused with a log line (budgeted). A history keeps at most
-// kMaxUndoRecords records of kMaxUndoPoints points in all (the oldest are
-// dropped). So one peer cannot grow memory or paint time without bound, nor
-// make the overlay paint again and again by taking its elements away and
-// putting them back. The local participant (setLocalRoster) draws with its
-// own hand and is not limited: its undo of a clear puts back everything. A
-// peer's strokes are kept as the overlay draws them (SimplifyStroke), so
-// points that draw nothing spend none of that budget.
+// these is refused with a log line (budgeted). A history drops its oldest
+// steps whole once it holds more than kMaxUndoRecords records or
+// kMaxUndoPoints points, but keeps its newest step whole whatever its size:
+// that step is a copy of what one action took away, so it holds at most
+// what was shown (at most the peers' limits above, times the participants,
+// plus the local participant's own elements). So one peer cannot grow
+// memory or paint time without bound, nor make the overlay paint again and
+// again by taking its elements away and putting them back. The local
+// participant (setLocalRoster) draws with its own hand and is not limited:
+// its undo of a clear puts back everything, however many elements the clear
+// took. A peer's strokes are kept as the overlay draws them
+// (SimplifyStroke), so points that draw nothing spend none of that budget.
 //
 // UI thread only.
 #include <cstdint>
@@ -40,17 +44,18 @@ class CDrawObjects;
 
 class CDrawRosterUndo : public CVZObject {
  public:
+  // Older steps are dropped past these (at most about 6 MB: 20,000 element
+  // copies of about 140 bytes with their allocations, and 400,000 points of
+  // 8 bytes); the newest step is kept whole past them.
   static constexpr int32_t kMaxUndoRecords = 20000;
-  // Twenty participants at their point limit: the local participant's undo
-  // of a clear of a busy meeting still puts everything back (3.2 MB).
   static constexpr int64_t kMaxUndoPoints = 400000;
 
   explicit CDrawRosterUndo(const std::string& roster_id) : rosterId(roster_id) {}
   ~CDrawRosterUndo() override;
 
   // Records a copy of the element with the action and group; drops the redo
-  // tail first. An action other than ADDED, REMOVED or UPDATE is refused
-  // with a log line.
+  // tail first, and the oldest steps past the limits after. An action other
+  // than ADDED, REMOVED or UPDATE is refused with a log line.
   void pushUndoObject(const CDrawElement& element, int32_t action, int32_t group);
   // One new group for the whole list, recorded in list order.
   void pushUndoObjects(const std::vector<const CDrawElement*>& list, int32_t action);
@@ -66,6 +71,13 @@ class CDrawRosterUndo : public CVZObject {
   CVzArrayBase records;  // owned CDrawElement copies, oldest first
   int32_t position = 0;  // records below it are done
   std::string rosterId;
+
+ private:
+  void dropRedoTail();
+  void appendRecord(const CDrawElement& element, int32_t action, int32_t group);
+  // Drops the oldest steps whole while the history is past its limits,
+  // never the newest step.
+  void dropOldestSteps();
 };
 
 class CDrawObjects : public CVZObject {

@@ -259,6 +259,25 @@ TEST(DrawObjectsTest, AFullHistoryDropsItsOldestRecords) {
   EXPECT_EQ(history.record(history.recordCountForTesting() - 1)->undoAction, REMOVED);
 }
 
+// A history past its limits dropped its oldest records one by one, so the
+// local participant's undo of a clear of more elements than it keeps put
+// back only as many as it keeps.
+TEST(DrawObjectsTest, AHistoryDropsWholeStepsAndKeepsItsNewestWhole) {
+  CDrawObjects objects;
+  objects.setLocalRoster("me");
+  const int32_t drawn = CDrawRosterUndo::kMaxUndoRecords + 3000;
+  for (int32_t i = 0; i < drawn; ++i) objects.createElement(8, {{i % 1000, i / 1000}}, 0xFF000000, 1, "me");
+  ASSERT_EQ(objects.count(), drawn);
+  objects.removeAllElements("me");
+  objects.undo("me");
+  EXPECT_EQ(objects.count(), drawn);
+  // Past the limits, the next step drops the big one whole rather than
+  // leave an undo that would put back part of a clear.
+  objects.removeAllElements("me");
+  objects.createElement(8, {{5, 5}}, 0xFF000000, 1, "me");
+  EXPECT_EQ(objects.getRosterUndo("me").recordCountForTesting(), 1);
+}
+
 // A zigzag of `n` points between two rows `height` apart, `step` pixels
 // apart along x: every point a corner, none dropped as drawing nothing.
 std::vector<Point> Zigzag(int n, int step, int height) {

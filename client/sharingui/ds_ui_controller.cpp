@@ -228,7 +228,7 @@ void CDSUIController::showDSSelectionWindow(int32_t show) {
     select_.setMonitorsInfo(owner_->GetMonitorList());
     select_.setWindowsInfo(owner_->GetWindowList());
     select_.focusList();
-    if (owner_->GetDSState() == 2) {
+    if (owner_->GetDSState() == kSessionJoined) {
       select_.showStatusLabel(nullptr);
     } else {
       select_.showStatusLabel(LoadResString(IDS_SELECT_WAITING).c_str());
@@ -606,7 +606,9 @@ void CDSUIController::setAnnotationTool(int32_t tool) {
   SetLaserPressed(tool == kToolLaserPointer);
 }
 
-void CDSUIController::OnLaserpointerClicked() { setAnnotationTool(tool_ == 2 ? 0 : 2); }
+void CDSUIController::OnLaserpointerClicked() {
+  setAnnotationTool(tool_ == kToolLaserPointer ? kToolNone : kToolLaserPointer);
+}
 
 void CDSUIController::onMoveArrowIndicator(int x, int y) {
   if (!Usable()) return;
@@ -627,7 +629,7 @@ void CDSUIController::showAnnotationToolWindow(bool show) {
   if (!show) {
     if (tool_window_.IsWindow()) tool_window_.window()->Hide();
     if (annotate != nullptr) annotate->SetCheck(false);
-    if (tool_ != 2) setAnnotationTool(0);
+    if (tool_ != kToolLaserPointer) setAnnotationTool(kToolNone);
     owner_->SetExcludedWindow2(0);
     return;
   }

@@ -53,6 +53,19 @@ bool ParseDemoInt(const std::string& text, int low, int high, int* value) {
   return true;
 }
 
+bool ParseDemoSize(const std::string& text, int min_width, int min_height, int* width, int* height) {
+  constexpr int kLargest = 8192;
+  const size_t x = text.find('x');
+  int w = 0, h = 0;
+  if (x == std::string::npos || !ParseDemoInt(text.substr(0, x), min_width, kLargest, &w) ||
+      !ParseDemoInt(text.substr(x + 1), min_height, kLargest, &h)) {
+    return false;
+  }
+  *width = w;
+  *height = h;
+  return true;
+}
+
 bool ParseDemoDouble(const std::string& text, double low, double high, double* value) {
   if (text.empty()) return false;
   char* end = nullptr;

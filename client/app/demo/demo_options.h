@@ -28,6 +28,9 @@ inline int DemoCommandLineExitCode(DemoCommandLine outcome) { return outcome == 
 // ("12abc", "", out of range).
 bool ParseDemoInt(const std::string& text, int low, int high, int* value);
 bool ParseDemoDouble(const std::string& text, double low, double high, double* value);
+// A screen size "WxH" of at least `min_width` x `min_height` and at most
+// 8192 each way; false on anything else ("800x", "1024x768x2", "1e3x800").
+bool ParseDemoSize(const std::string& text, int min_width, int min_height, int* width, int* height);
 
 // A language as a web page names it in the start request ("de-de", "en-us",
 // "fr"): letters, then groups of letters or digits after single dashes, at

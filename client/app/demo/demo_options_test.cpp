@@ -108,6 +108,16 @@ TEST(DemoCommandLine, NumbersOutsideTheirRangeOrWithTrailingTextAreRefused) {
   EXPECT_EQ(decimal, 1.5);
   EXPECT_TRUE(ParseDemoDouble("0.25", 0, 90, &decimal));
   EXPECT_EQ(decimal, 0.25);
+  // A screen smaller than the least asked either way, or not "WxH", leaves
+  // both sides as they were.
+  int width = 1920, height = 1080;
+  for (const char* refused : {"1279x720", "1280x719", "1280x", "1280x720x2", "x720", "1280X720"}) {
+    EXPECT_FALSE(ParseDemoSize(refused, 1280, 720, &width, &height)) << refused;
+  }
+  EXPECT_EQ(width, 1920);
+  EXPECT_EQ(height, 1080);
+  EXPECT_TRUE(ParseDemoSize("1280x720", 1280, 720, &width, &height));
+  EXPECT_EQ(width * 10000 + height, 1280 * 10000 + 720);
 }
 
 // The language goes into the start request's JSON as it stands: nothing

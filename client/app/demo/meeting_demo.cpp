@@ -119,7 +119,7 @@ class Demo {
       work_ = std::filesystem::absolute(options_.work, error).string();
       std::filesystem::remove_all(work_, error);
     }
-    for (const char* sub : {"run", "config", "data", "home"}) {
+    for (const char* sub : {"run", "config", "data", "cache", "home"}) {
       std::filesystem::create_directories(work_ + "/" + sub, error);
       if (error) return false;
       std::filesystem::permissions(work_ + "/" + sub, std::filesystem::perms::owner_all, error);
@@ -129,7 +129,7 @@ class Demo {
 
   std::vector<std::string> Environment() const {
     return {"XDG_RUNTIME_DIR=" + work_ + "/run", "XDG_CONFIG_HOME=" + work_ + "/config",
-            "XDG_DATA_HOME=" + work_ + "/data", "HOME=" + work_ + "/home"};
+            "XDG_DATA_HOME=" + work_ + "/data", "XDG_CACHE_HOME=" + work_ + "/cache", "HOME=" + work_ + "/home"};
   }
 
   std::string LogPath(int pid) const { return work_ + "/run/velzar/vzmeet-app." + std::to_string(pid) + ".log"; }

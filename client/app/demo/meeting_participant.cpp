@@ -21,7 +21,7 @@ MeetingParticipant::~MeetingParticipant() {
 bool MeetingParticipant::PrepareSandbox() {
   std::error_code error;
   std::filesystem::remove_all(sandbox_, error);
-  for (const char* sub : {"run", "config", "data", "home"}) {
+  for (const char* sub : {"run", "config", "data", "cache", "home"}) {
     std::filesystem::create_directories(sandbox_ + "/" + sub, error);
     if (error) return false;
     std::filesystem::permissions(sandbox_ + "/" + sub, std::filesystem::perms::owner_all, error);
@@ -32,7 +32,10 @@ bool MeetingParticipant::PrepareSandbox() {
 bool MeetingParticipant::Start(const std::string& bridge, const std::vector<std::string>& extra) {
   std::vector<std::string> environment = {"XDG_RUNTIME_DIR=" + sandbox_ + "/run",
                                           "XDG_CONFIG_HOME=" + sandbox_ + "/config",
-                                          "XDG_DATA_HOME=" + sandbox_ + "/data", "HOME=" + sandbox_ + "/home"};
+                                          "XDG_DATA_HOME=" + sandbox_ + "/data",
+                                          // The GL driver's shader cache follows XDG_CACHE_HOME, else
+                                          // the user's real home folder, whatever HOME says.
+                                          "XDG_CACHE_HOME=" + sandbox_ + "/cache", "HOME=" + sandbox_ + "/home"};
   environment.insert(environment.end(), extra.begin(), extra.end());
   if (!session_.Start(bridge, environment)) return false;
   bridge_pid_ = session_.HostPid();

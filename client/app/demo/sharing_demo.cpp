@@ -69,6 +69,12 @@ constexpr char kDsId[] = "DS-M2001";
 // The browser attendee's roster id: a participant in the web page.
 constexpr char kWebRoster[] = "vzweb-R3";
 constexpr int kStepTimeoutMs = 30000;
+// The smallest screen the meeting holds on: on a smaller one the desktop's
+// moving window passes over the clock whose stamp the latency is read by,
+// and the attendee's frame falls below the PSNR asked (800x600 gave 35.3 dB
+// of the 35.0 asked, 640x480 33.5).
+constexpr int kMinScreenWidth = 1024;
+constexpr int kMinScreenHeight = 720;
 
 struct Options {
   std::string bin;
@@ -88,9 +94,7 @@ std::vector<DemoOption> OptionsOf(Options* options) {
   list.insert(list.end(), {
       {"--size", true, false,
        [options](const std::string& v) {
-         const size_t x = v.find('x');
-         return x != std::string::npos && ParseDemoInt(v.substr(0, x), 640, 8192, &options->width) &&
-                ParseDemoInt(v.substr(x + 1), 480, 8192, &options->height);
+         return ParseDemoSize(v, kMinScreenWidth, kMinScreenHeight, &options->width, &options->height);
        }},
       {"--duration", true, false,
        [options](const std::string& v) { return ParseDemoInt(v, 2, 3600, &options->duration_s); }},
@@ -191,6 +195,13 @@ class SharingDemo {
     display_ = display;
     desktop_ = DesktopPicture::Open(display, &why);
     if (!desktop_) return Fail("desktop picture", why, "");
+    if (desktop_->width() < kMinScreenWidth || desktop_->height() < kMinScreenHeight) {
+      return Fail("desktop picture", "the screen is " + std::to_string(desktop_->width()) + "x" +
+                                         std::to_string(desktop_->height()) + ", smaller than the " +
+                                         std::to_string(kMinScreenWidth) + "x" + std::to_string(kMinScreenHeight) +
+                                         " the meeting needs (--size, or a larger display)",
+                  "");
+    }
     ticker_ = std::make_unique<DesktopTicker>(*desktop_);
     int stamp_x = 0, stamp_y = 0;
     if (!WaitStampPlace(&stamp_x, &stamp_y)) return Fail("desktop picture", why_, "");
@@ -599,7 +610,10 @@ int main(int argc, char** argv) {
       std::string("usage: ") + argv[0] +
       " --bin <folder of vzbridge, VelzarHub, vzrelay> [--work <folder>] [--display :N]\n"
       "          [--size WxH] [--duration S] [--min-psnr DB] [--cut-attendee-after S]\n"
-      "          [--web-attendee <vzwebattendee>] [--language TAG]\n";
+      "          [--web-attendee <vzwebattendee>] [--language TAG]\n"
+      "--size: a private Xvfb's screen, 1920x1080 unless given, at least " +
+      std::to_string(kMinScreenWidth) + "x" + std::to_string(kMinScreenHeight) +
+      ";\n--duration: the seconds frames and latency are measured while a window moves (10).\n";
   const DemoCommandLine outcome = ParseDemoCommandLine(argc, argv, OptionsOf(&options), usage, stdout, stderr);
   if (outcome != DemoCommandLine::kRun) return DemoCommandLineExitCode(outcome);
   return SharingDemo(options).Run();

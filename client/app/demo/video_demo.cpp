@@ -13,12 +13,12 @@
 // video (the web page must hear the left report) and stops both programs.
 //
 //   vzvideo_demo --bin <folder of vzbridge, VelzarHub, vzrelay> [--work <folder>]
-//                [--display :N] [--duration S] [--loss PERCENT] [--seed N]
+//                [--display :N] [--size WxH] [--duration S] [--loss PERCENT] [--seed N]
 //                [--min-psnr DB] [--alice-camera mjpeg|yuyv] [--language TAG]
 //
 // --language is the web page's language (the start request's, "en-us"
 // unless given, for example "de-de"): the panels speak it.
-// Display: --display, else $DISPLAY, else a private Xvfb. Under a window
+// Display: --display, else $DISPLAY, else a private Xvfb of --size. Under a window
 // manager the panels are found inside its frames, asked side by side and
 // then used where the manager really put them, followed when it moves
 // them. --loss makes vzrelay drop that share of the media it forwards
@@ -82,6 +82,9 @@ constexpr char kProgramClass[] = "VelzarHub";
 constexpr char kPanelClass[] = "VideoMainPanelWindow";
 constexpr char kFullScreenClass[] = "VzFullScreenVideo";
 constexpr vz::Size kCameraSize{640, 360};
+// A private Xvfb's screen unless --size says otherwise, and the smallest
+// taken: both panels (640x480 each) side by side.
+constexpr vz::Size kScreenSize{1280, 720};
 // The panel's controls, as its layout places them: the tool bar (30 high)
 // one pixel inside the large view's bottom left corner, its first button
 // (my video, 24 wide) 12 pixels in; the full-screen button (24 x 24) 6
@@ -105,6 +108,7 @@ struct Options {
   std::string language = "en-us";  // the web page's, in the start request
   std::string work;
   std::string display;
+  vz::Size screen = kScreenSize;  // a private Xvfb's
   int duration_s = 6;
   double loss_percent = 0;
   int seed = 1;
@@ -115,6 +119,11 @@ struct Options {
 std::vector<DemoOption> OptionsOf(Options* options) {
   std::vector<DemoOption> list = DemoMeetingOptions(&options->bin, &options->language, &options->work, &options->display);
   list.insert(list.end(), {
+      {"--size", true, false,
+       [options](const std::string& v) {
+         return ParseDemoSize(v, kScreenSize.width, kScreenSize.height, &options->screen.width,
+                              &options->screen.height);
+       }},
       {"--duration", true, false,
        [options](const std::string& v) { return ParseDemoInt(v, 2, 3600, &options->duration_s); }},
       {"--loss", true, false,
@@ -165,7 +174,7 @@ class VideoDemo {
 
     std::string why, detail;
     bool missing = false;
-    if (!display_.Open(options_.display, 1280, 720, &detail, &why, &missing)) {
+    if (!display_.Open(options_.display, options_.screen.width, options_.screen.height, &detail, &why, &missing)) {
       const int code = Fail("display", why, "");
       return missing ? DemoDisplay::kNoDisplayExitCode : code;
     }
@@ -976,8 +985,11 @@ int main(int argc, char** argv) {
   Options options;
   const std::string usage = std::string("usage: ") + argv[0] +
                             " --bin <folder of vzbridge, VelzarHub, vzrelay> [--work <folder>] [--display :N]\n"
-                            "          [--duration S] [--loss PERCENT] [--seed N] [--min-psnr DB]\n"
-                            "          [--alice-camera mjpeg|yuyv] [--language TAG]\n";
+                            "          [--size WxH] [--duration S] [--loss PERCENT] [--seed N] [--min-psnr DB]\n"
+                            "          [--alice-camera mjpeg|yuyv] [--language TAG]\n"
+                            "--size: a private Xvfb's screen, at least (and unless given) " +
+                            std::to_string(kScreenSize.width) + "x" + std::to_string(kScreenSize.height) +
+                            ";\n--duration: the seconds pictures are counted both ways (6; longer while one way lacks them).\n";
   const DemoCommandLine outcome = ParseDemoCommandLine(argc, argv, OptionsOf(&options), usage, stdout, stderr);
   if (outcome != DemoCommandLine::kRun) return DemoCommandLineExitCode(outcome);
   return VideoDemo(options).Run();

@@ -13,7 +13,7 @@ constexpr int32_t kSizeStrip = kVideoSize160x90;
 constexpr int32_t kSizeGrid = kVideoSize320x180;
 constexpr int32_t kSizeLarge = kVideoSize640x360;
 
-bool SendsVideo(const VideoRosterInfo& record) { return record.videoStatus == 1; }
+bool SendsVideo(const VideoRosterInfo& record) { return record.videoStatus == kVideoSending; }
 
 uintptr_t Handle(IVideoRenderer* renderer) { return reinterpret_cast<uintptr_t>(renderer); }
 

@@ -11,7 +11,7 @@ namespace {
 // channel). An entry without video drops nothing: there was nothing.
 bool Removes(const UserChange& change) {
   if (change.msg == WMVC_USER_LEFT) return true;
-  return change.msg == WMVC_USER_UPDATED && (change.user.videoStatus != 1 || change.user.head.IsInvisible != 0);
+  return change.msg == WMVC_USER_UPDATED && (change.user.videoStatus != kVideoSending || change.user.head.IsInvisible != 0);
 }
 
 }  // namespace

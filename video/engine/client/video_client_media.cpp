@@ -112,7 +112,7 @@ void CVideoClientController::HandleSessionJoin(int32_t bResult, uint32_t ssrc) {
     VZ_LOG("This is reconnecting issue...");
     if (source_channel_ != nullptr) engine()->UpdateVideoSourceChannel(ssrc, source_channel_->ClientId());
     if (my_info_ != nullptr && my_info_->listenChannel != nullptr) my_info_->listenChannel->SetSSRC(ssrc);
-    if (my_info_ != nullptr && my_info_->videoStatus == 1 && session_) {
+    if (my_info_ != nullptr && my_info_->videoStatus == kVideoSending && session_) {
       session_->StartBroadcastRequest(my_info_->wantedSize);
       VZ_LOG("Resend myvideo status size=%d", my_info_->wantedSize);
     }
@@ -215,7 +215,7 @@ void CVideoClientController::OnReceiveRtpData(const uint8_t* data, uint32_t len)
   VideoRosterInfo* user = FindUserBySsrc_l(ssrc);
   // A sender I do not subscribe to (or whose channel just went) has no
   // channel to take the packet.
-  if (user == nullptr || user->videoStatus != 1 || user->listenChannel == nullptr) return;
+  if (user == nullptr || user->videoStatus != kVideoSending || user->listenChannel == nullptr) return;
   const uint32_t now = VZSE_::NowMs();
   last_receive_ms_ = now;
   user->listenChannel->InputPacket(data, static_cast<int32_t>(len), now, 0);
@@ -264,7 +264,7 @@ int32_t CVideoClientController::StartMyVideo(IVideoCapDevice* device, uint32_t d
   VZ_LOG("ulDelayTime = %d", delaySeconds);
   {
     std::lock_guard<std::recursive_mutex> hold(lock_);
-    if (my_info_ != nullptr && my_info_->videoStatus == 1) {
+    if (my_info_ != nullptr && my_info_->videoStatus == kVideoSending) {
       VZ_LOG_WARN("MyVideo has started!!!");
       sink_->OnVCMyStatusChanged(my_info_->videoStatus);
       return 0;
@@ -304,7 +304,7 @@ int32_t CVideoClientController::StartMyVideo(IVideoCapDevice* device, uint32_t d
   {
     std::lock_guard<std::recursive_mutex> hold(lock_);
     self_video_output_ = 0;
-    my_info_->videoStatus = 1;
+    my_info_->videoStatus = kVideoSending;
   }
   capture_engine_->Start(false);
   return 0;
@@ -324,10 +324,10 @@ int32_t CVideoClientController::OnStarted(IVideoCapDevice* device, int32_t resul
   }
   sink_->OnVCConnectCamera(device, result == 0 ? 1 : 0);
   std::lock_guard<std::recursive_mutex> hold(lock_);
-  if (capture_engine_ == nullptr || my_info_ == nullptr || my_info_->videoStatus != 1) return 0;
+  if (capture_engine_ == nullptr || my_info_ == nullptr || my_info_->videoStatus != kVideoSending) return 0;
   if (result != 0) {
     sink_->OnVCSendingProcess(3);
-    SendSelfStatus(0);
+    SendSelfStatus(kVideoOff);
   } else if (self_video_output_ == 0) {
     sink_->OnVCSendingProcess(1);
     self_video_output_ = 1;
@@ -358,7 +358,7 @@ void CVideoClientController::RunSendingDelayTick() {
   } else if (self_video_output_ == sending_delay_seconds_) {
     VZ_LOG("TIMER_SENDING_DELAY, start to send");
     sink_->OnVCSendingProcess(2);
-    SendSelfStatus(1);
+    SendSelfStatus(kVideoSending);
     SwitchDataSending();
     ++self_video_output_;  // once
   }
@@ -366,14 +366,14 @@ void CVideoClientController::RunSendingDelayTick() {
 
 int32_t CVideoClientController::SendSelfStatus(int32_t status) {
   if (!session_ || sink_ == nullptr) return 2;
-  if (status > 1) {
+  if (status > kVideoSending) {
     VZ_LOG("unknown status");
     return 0;
   }
   std::lock_guard<std::recursive_mutex> hold(lock_);
   if (my_info_ == nullptr) return 2;
   my_info_->videoStatus = status;
-  if (status == 1) {
+  if (status == kVideoSending) {
     session_->StartBroadcastRequest(my_info_->wantedSize);
   } else {
     session_->StopBroadcastRequest();
@@ -402,10 +402,10 @@ int32_t CVideoClientController::SwitchDataSending() {
 
 int32_t CVideoClientController::StopMyVideo() {
   if (engine() == nullptr || sink_ == nullptr) return 2;
-  SendSelfStatus(0);
+  SendSelfStatus(kVideoOff);
   {
     std::lock_guard<std::recursive_mutex> hold(lock_);
-    if (my_info_ != nullptr) my_info_->videoStatus = 0;
+    if (my_info_ != nullptr) my_info_->videoStatus = kVideoOff;
     self_video_output_ = 0;
   }
   sink_->OnVCSendingProcess(4);
@@ -428,7 +428,7 @@ int32_t CVideoClientController::ResumeMyVideo() {
 
 int32_t CVideoClientController::IsMyVideoStarted() {
   std::lock_guard<std::recursive_mutex> hold(lock_);
-  return my_info_ != nullptr && my_info_->videoStatus == 1 ? 1 : 0;
+  return my_info_ != nullptr && my_info_->videoStatus == kVideoSending ? 1 : 0;
 }
 
 void CVideoClientController::ReleaseCaptureEngine() {
@@ -489,7 +489,7 @@ int32_t CVideoClientController::SelectCaptureDevice(IVideoCapDevice* device) {
   {
     std::lock_guard<std::recursive_mutex> hold(lock_);
     if (my_info_ == nullptr) return 1;
-    if (my_info_->videoStatus != 1) {
+    if (my_info_->videoStatus != kVideoSending) {
       VZ_LOG("self is not sending, return directly");
       return 0;
     }

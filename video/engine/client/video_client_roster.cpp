@@ -322,8 +322,8 @@ void CVideoClientController::OnStartBroadcastNotify(const std::string& rosterId)
     VZ_LOG("It is my roster!!!");
     return;
   }
-  if (user->videoStatus == 1) return;  // said again (a reconnection): nothing new for the panel
-  user->videoStatus = 1;
+  if (user->videoStatus == kVideoSending) return;  // said again (a reconnection): nothing new for the panel
+  user->videoStatus = kVideoSending;
   sink_->OnUserStateUpdated(rosterId);
 }
 
@@ -334,8 +334,8 @@ void CVideoClientController::OnStopBroadcastNotify(const std::string& rosterId) 
     VZ_LOG("Can't find the user rosterId=%s", rosterId.c_str());
     return;
   }
-  if (IsMe_l(user) || user->videoStatus == 0) return;
-  user->videoStatus = 0;
+  if (IsMe_l(user) || user->videoStatus == kVideoOff) return;
+  user->videoStatus = kVideoOff;
   sink_->OnUserStateUpdated(rosterId);
 }
 
@@ -436,12 +436,12 @@ int32_t CVideoClientController::SubscribeVideo(VideoRosterInfo* user, int32_t si
   if (av_session_status_ != kSessionJoined) return 1;
   if (!session_) return 2;
   if ((sizeType < 0 || sizeType > 3) && sizeType != kVideoSizeNone) return 4;
-  if (user->videoStatus != 1) return 1;
+  if (user->videoStatus != kVideoSending) return 1;
   if (IsMe_l(user)) {
     VZ_LOG("Ignore to subscribe myself video from server");
     return 0;
   }
-  if (quality_mode_ == kQualityHigh && sizeType == 2) sizeType = 1;
+  if (quality_mode_ == kQualityHigh && sizeType == kVideoSize640x360) sizeType = kVideoSize320x180;
   if (user->listenChannel == nullptr && engine() != nullptr) {
     IClientListenChannel* channel = nullptr;
     if (engine()->CreateVideoListenChannel(user->ssrc, kListenLctm, kRenderVideoType, kDecoderMode, SampleAllocator(),
@@ -486,7 +486,7 @@ int32_t CVideoClientController::RequestSourceVideo(const std::string& rosterId, 
   if (sizeType > 2) return 4;
   VideoRosterInfo* user = FindUser_l(rosterId);
   if (user == nullptr) return 5;
-  if (user->videoStatus != 1) {
+  if (user->videoStatus != kVideoSending) {
     VZ_LOG("Peer video isn't sending. rosterId=%s", rosterId.c_str());
     return 0;
   }

@@ -191,11 +191,11 @@ int32_t CVideoController::UnRequestSourceVideo(const std::string& rosterId, uint
 void CVideoController::OnUserChanged(uint32_t msg, const VideoRosterInfo& user, intptr_t) {
   CVideoClientController* client = client_;
   if (client == nullptr || user.rosterId == client->my_roster_id()) return;
-  if (msg == WMVC_USER_LEFT || user.videoStatus != 1) {
+  if (msg == WMVC_USER_LEFT || user.videoStatus != kVideoSending) {
     DropView(user.rosterId);
     return;
   }
-  if (views_.count(user.rosterId) != 0 || client->GetSessionStatus() != 2) return;
+  if (views_.count(user.rosterId) != 0 || client->GetSessionStatus() != kSessionJoined) return;
   std::string png;
   if (const char* folder = std::getenv("VZ_VIDEO_SNAPSHOT_DIR")) png = std::string(folder) + "/" + user.rosterId + ".png";
   auto* view = new CPictureCounterSink(user.rosterId, png);
@@ -432,7 +432,7 @@ void CVideoController::OnVCMyStatusChanged(int32_t newState) {
   if (client == nullptr) return;
   auto copy = std::make_unique<VideoRosterInfo>();
   if (!client->CopyMyInfo(copy.get())) return;
-  Post(WMVC_MY_STATUS, reinterpret_cast<uintptr_t>(copy.release()), newState == 1 ? 1 : 0, &FreeUserRecord);
+  Post(WMVC_MY_STATUS, reinterpret_cast<uintptr_t>(copy.release()), newState == kVideoSending ? 1 : 0, &FreeUserRecord);
 }
 
 void CVideoController::GetChiefSender() { VZ_LOG(""); }

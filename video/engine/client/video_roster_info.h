@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "contracts/av_roster_change.h"
 #include "contracts/session_records.h"
 
 class IClientListenChannel;
@@ -22,7 +23,7 @@ inline constexpr int32_t kVideoSize640x360 = 2;
 struct VideoRosterInfo {
   RosterRecord head{};
   uint32_t ssrc = 0;
-  int32_t videoStatus = 0;  // 1: sends video
+  int32_t videoStatus = kVideoOff;  // a RosterVideoStatus
   int32_t wantedSize = kVideoSizeNone;
   // Others: I subscribe to this participant. Mine: somebody subscribes to me.
   int32_t isSubscribed = 0;

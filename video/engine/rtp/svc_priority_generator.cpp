@@ -313,12 +313,13 @@ int CSvcPriorityGenerator::PriorityOf(int o) const {
   const int lo = out.lowest_priority;
   const int hi = out.highest_priority;
   int value = 0;
-  if ((last_type_ == 1 || last_type_ == 5) && !after_prefix_) {
+  const bool slice = last_type_ == kNalSliceNonIdr || last_type_ == kNalSliceIdr;
+  if (slice && !after_prefix_) {
     value = non_reference_ ? 1 : 0;
-  } else if (last_type_ == 14 || last_type_ == 20 || last_type_ == 1 || last_type_ == 5) {
+  } else if (slice || last_type_ == kNalPrefix || last_type_ == kNalSvcSlice) {
     const int i = LayerIndex(d_, t_, q_);
     value = (!table.ok || i < 0 || i >= static_cast<int>(table.values.size())) ? -1 : table.values[i];
-  } else if (last_type_ == 12) {
+  } else if (last_type_ == kNalFillerData) {
     return hi;
   } else {
     return lo;

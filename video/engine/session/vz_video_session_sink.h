@@ -17,7 +17,7 @@
 // AV_ROSTER_CHANGE). The size type the server may add is not kept.
 struct ServerRoster {
   std::string rosterId;
-  uint32_t status = 0;     // "sourceStatus": 1 sends video
+  uint32_t status = 0;     // "sourceStatus": a RosterVideoStatus
   uint32_t spotlight = 0;
   uint32_t active = 0;
   uint32_t ssrc = 0;       // 0: the server did not say
