@@ -1,11 +1,13 @@
 // Annotation events come from other participants: any record and point
 // array must be refused or read without fault, and what is read must stay
 // within the limits before the drawing model and its hit tests see it; a
-// stroke is kept as a part of its points, ends included, and however often
+// stroke is kept as a part of its points, ends included, that draws what
+// the sent points draw (each covers the other's segments); however often
 // the same event comes, the participant's elements stay within the model's
 // point and ink limits.
 // Input: type, monitor id, colour, weight, point count, monitor scale (six
 // little-endian 32-bit values), then the point array (x, y pairs).
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -20,6 +22,69 @@
 
 namespace {
 uint32_t Word(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t{p[3]} << 24); }
+
+// Exact for any int coordinates: differences below 2^33, products below 2^67.
+using Wide = __int128;
+
+struct Segment {
+  vz::Point a, b;
+};
+
+// A polyline's segments; a single point is a segment of no length (a dot).
+std::vector<Segment> SegmentsOf(const std::vector<vz::Point>& points) {
+  std::vector<Segment> segments;
+  if (points.size() == 1) segments.push_back({points[0], points[0]});
+  for (size_t i = 1; i < points.size(); ++i) segments.push_back({points[i - 1], points[i]});
+  return segments;
+}
+
+Wide Cross(vz::Point o, vz::Point u, vz::Point v) {
+  return Wide{u.x - Wide{o.x}} * (v.y - Wide{o.y}) - Wide{u.y - Wide{o.y}} * (v.x - Wide{o.x});
+}
+Wide Dot(vz::Point o, vz::Point u, vz::Point v) {
+  return Wide{u.x - Wide{o.x}} * (v.x - Wide{o.x}) + Wide{u.y - Wide{o.y}} * (v.y - Wide{o.y});
+}
+bool OnSegment(vz::Point p, const Segment& s) {
+  if (s.a == s.b) return p == s.a;
+  return Cross(s.a, s.b, p) == 0 && Dot(s.a, s.b, p) >= 0 && Dot(s.a, s.b, p) <= Dot(s.a, s.b, s.b);
+}
+
+// Whether the segments `by` together cover every point of `s`: the parts
+// of them on s's line, as intervals of s, leave no gap.
+bool Covered(const Segment& s, const std::vector<Segment>& by) {
+  if (s.a == s.b) {
+    return std::any_of(by.begin(), by.end(), [&s](const Segment& t) { return OnSegment(s.a, t); });
+  }
+  const Wide length = Dot(s.a, s.b, s.b);
+  std::vector<std::pair<Wide, Wide>> parts;
+  for (const Segment& t : by) {
+    if (Cross(s.a, s.b, t.a) != 0 || Cross(s.a, s.b, t.b) != 0) continue;
+    const Wide u = Dot(s.a, s.b, t.a), v = Dot(s.a, s.b, t.b);
+    parts.emplace_back(std::min(u, v), std::max(u, v));
+  }
+  std::sort(parts.begin(), parts.end());
+  Wide reached = 0;
+  for (const auto& [from, to] : parts) {
+    if (from > reached) break;
+    reached = std::max(reached, to);
+  }
+  return reached >= length;
+}
+
+bool SameDrawing(const std::vector<vz::Point>& sent, const std::vector<vz::Point>& kept) {
+  const std::vector<Segment> drawn = SegmentsOf(sent), shown = SegmentsOf(kept);
+  for (const Segment& s : drawn) {
+    if (!Covered(s, shown)) return false;
+  }
+  for (const Segment& s : shown) {
+    if (!Covered(s, drawn)) return false;
+  }
+  return true;
+}
+
+// The drawing is compared segment against segment: strokes of more points
+// than a fuzz input usually holds are left to the other checks.
+constexpr size_t kMostComparedPoints = 2048;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -64,6 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     while (j < event.points.size() && event.points[j] != kept[i]) ++j;
     if (j == event.points.size()) std::abort();
   }
+  if (event.points.size() <= kMostComparedPoints && !SameDrawing(event.points, kept)) std::abort();
 
   CDrawObjects objects;
   for (int i = 0; i < 4; ++i) {

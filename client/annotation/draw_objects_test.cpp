@@ -294,9 +294,14 @@ TEST(DrawObjectsTest, APeersStrokesKeepOnlyThePointsThatDraw) {
                                 {20, 30}, {25, 35}, {30, 40}, {26, 36}, {26, 36}, {26, 36}};
   ASSERT_FALSE(objects.createElement(8, sent, 0xFF0000FF, 3, "peer").IsEmpty());
   EXPECT_EQ(objects.at(0)->points, (std::vector<Point>{{10, 10}, {20, 10}, {20, 30}, {30, 40}, {26, 36}}));
+  // A stroke that goes out and comes back to the point kept before it (a
+  // tick, a scribble that retraces): the turn it came back from is drawn.
+  ASSERT_FALSE(objects.createElement(8, {{0, 0}, {20, 20}, {40, 0}, {20, 20}, {20, 40}}, 0xFF0000FF, 3, "peer")
+                   .IsEmpty());
+  EXPECT_EQ(objects.at(1)->points, (std::vector<Point>{{0, 0}, {20, 20}, {40, 0}, {20, 20}, {20, 40}}));
   // A point sent alone, or many times over, is still the dot.
   ASSERT_FALSE(objects.createElement(8, std::vector<Point>(500, Point{7, 7}), 0xFF0000FF, 3, "peer").IsEmpty());
-  EXPECT_EQ(objects.at(1)->points, (std::vector<Point>{{7, 7}, {7, 7}}));
+  EXPECT_EQ(objects.at(2)->points, (std::vector<Point>{{7, 7}, {7, 7}}));
 }
 
 TEST(DrawObjectsTest, APeerShowsNoMoreThanItsPointsAndInkAllow) {

@@ -5,10 +5,19 @@
 namespace vzannotation {
 namespace {
 
+bool Exact(vz::Point p) {
+  return p.x >= -kMostExactCoordinate && p.x <= kMostExactCoordinate && p.y >= -kMostExactCoordinate &&
+         p.y <= kMostExactCoordinate;
+}
+
 // Whether p lies on the segment a-b, ends included. Coordinates are peer
-// values: differences are taken in 64 bits and their products in double,
-// exact for the coordinates the overlay keeps (below 2^20).
+// values: within +-kMostExactCoordinate the differences' products (below
+// 2^43) are exact in double; beyond, nothing is said to lie on anything.
+// A segment of no length (a run back to where it began) holds its one
+// point only.
 bool OnSegment(vz::Point p, vz::Point a, vz::Point b) {
+  if (!Exact(p) || !Exact(a) || !Exact(b)) return false;
+  if (a == b) return p == a;
   const int64_t abx = int64_t{b.x} - a.x, aby = int64_t{b.y} - a.y;
   const int64_t apx = int64_t{p.x} - a.x, apy = int64_t{p.y} - a.y;
   const double cross = static_cast<double>(abx) * static_cast<double>(apy) -

@@ -26,10 +26,18 @@ WindowCore::WindowCore(WindowSystem& facade, RunLoop& loop)
 
 WindowCore::~WindowCore() {
   *alive_ = false;
+  OrphanWindows();
+}
+
+void WindowCore::OrphanWindows() {
   // Windows still alive outlive their system only as empty shells.
-  if (!top_levels_.empty()) PlatformLog("window layer: %zu windows outlive their system", top_levels_.size());
-  for (WindowNode* top : std::vector<WindowNode*>(top_levels_)) top->Orphan(true);
+  if (top_levels_.empty()) return;
+  PlatformLog("window layer: %zu windows outlive their system", top_levels_.size());
+  const std::vector<WindowNode*> tops = std::move(top_levels_);
   top_levels_.clear();
+  watched_.clear();
+  capture_ = grab_ = hovered_ = active_ = nullptr;
+  for (WindowNode* top : tops) top->Orphan(true);
 }
 
 bool WindowCore::CheckThread(const char* what) const {
@@ -390,7 +398,7 @@ Point WindowNode::ToScreen(Point p) const {
 }
 
 void WindowNode::Show(bool activate) {
-  if (!core_.CheckThread("Show")) return;
+  if (!Usable("Show")) return;
   visible_ = true;
   if (top_level_) {
     if (native_) native_->Show(activate && !(flags_ & kWindowNoActivate));
@@ -402,7 +410,7 @@ void WindowNode::Show(bool activate) {
 }
 
 void WindowNode::Hide() {
-  if (!core_.CheckThread("Hide")) return;
+  if (!Usable("Hide")) return;
   if (!visible_) return;
   visible_ = false;
   if (core_.capture() == this) core_.ReleaseCapture(this);
@@ -414,7 +422,7 @@ void WindowNode::Hide() {
 }
 
 void WindowNode::SetBounds(const Rect& bounds) {
-  if (!core_.CheckThread("SetBounds")) return;
+  if (!Usable("SetBounds")) return;
   if (bounds.Width() < 0 || bounds.Height() < 0 || bounds.Width() > 16384 || bounds.Height() > 16384) {
     PlatformLog("window layer: bad bounds %dx%d", bounds.Width(), bounds.Height());
     return;
@@ -469,7 +477,7 @@ void WindowNode::OnNativeGone() {
 }
 
 bool WindowNode::SetIcon(const Image& icon) {
-  if (!core_.CheckThread("SetIcon")) return false;
+  if (!Usable("SetIcon")) return false;
   if (!top_level_ || icon.IsEmpty() || icon.width() > 256 || icon.height() > 256) {
     PlatformLog("window layer: no icon of %dx%d for \"%s\"", icon.width(), icon.height(), title_.c_str());
     return false;
@@ -483,7 +491,7 @@ void WindowNode::SetTitle(const std::string& utf8) {
 }
 
 bool WindowNode::SetFullScreen(bool full) {
-  if (!core_.CheckThread("SetFullScreen")) return false;
+  if (!Usable("SetFullScreen")) return false;
   if (!top_level_) {
     PlatformLog("window layer: the child window \"%s\" cannot be full screen", title_.c_str());
     return false;
@@ -509,6 +517,7 @@ void WindowNode::SetEnabled(bool enabled) {
 }
 
 void WindowNode::Raise() {
+  if (core_gone_) return;
   if (top_level_) {
     core_.MoveToTop(this);
     if (native_) native_->Raise();
@@ -521,6 +530,7 @@ void WindowNode::Raise() {
 }
 
 void WindowNode::Lower() {
+  if (core_gone_) return;
   if (top_level_) {
     core_.MoveToBottom(this);
     if (native_) native_->Lower();
@@ -534,7 +544,7 @@ void WindowNode::Lower() {
 
 void WindowNode::StackBelow(Window* sibling) {
   auto* other = static_cast<WindowNode*>(sibling);
-  if (other == nullptr || other == this) return;
+  if (core_gone_ || other == nullptr || other == this || other->core_gone_) return;
   if (top_level_ && other->top_level_) {
     core_.MoveBelow(this, other);
     if (native_ && other->native_) native_->StackBelow(other->native_.get());
@@ -547,14 +557,14 @@ void WindowNode::StackBelow(Window* sibling) {
 }
 
 bool WindowNode::StackBelowNative(uint64_t native_id) {
-  if (!core_.CheckThread("StackBelowNative")) return false;
+  if (!Usable("StackBelowNative")) return false;
   if (!top_level_ || !native_ || native_id == 0) return false;
   if (native_id == native_->Id()) return false;
   return native_->StackBelowNative(native_id);
 }
 
 void WindowNode::Focus() {
-  if (!core_.CheckThread("Focus")) return;
+  if (!Usable("Focus")) return;
   auto* top = static_cast<WindowNode*>(TopLevel());
   if (top == nullptr) return;
   if (top_level_) {
@@ -570,11 +580,12 @@ void WindowNode::Focus() {
 }
 
 void WindowNode::RequestAttention() {
-  if (!core_.CheckThread("RequestAttention")) return;
+  if (!Usable("RequestAttention")) return;
   if (top_level_ && native_) native_->RequestAttention();
 }
 
 bool WindowNode::HasFocus() const {
+  if (core_gone_) return false;
   const WindowNode* top = this;
   while (top->parent_ != nullptr) top = top->parent_;
   if (!top->top_level_ || core_.active() != top) return false;
@@ -583,14 +594,14 @@ bool WindowNode::HasFocus() const {
 }
 
 bool WindowNode::Grab() {
-  if (!top_level_ || !native_) return false;
+  if (core_gone_ || !top_level_ || !native_) return false;
   if (!native_->Grab()) return false;
   core_.SetGrab(this);
   return true;
 }
 
 void WindowNode::Ungrab() {
-  if (core_.grab() != this) return;
+  if (core_gone_ || core_.grab() != this) return;
   core_.SetGrab(nullptr);
   if (native_) native_->Ungrab();
 }

@@ -59,7 +59,15 @@ class WindowCore {
  public:
   // `facade` is the WindowSystem the windows report as theirs.
   WindowCore(WindowSystem& facade, RunLoop& loop);
+  // Ends the windows still alive as OrphanWindows does.
   ~WindowCore();
+
+  // The system ends: windows still alive (logged) become empty shells, and
+  // their display sides go now. A backend calls it first thing in its
+  // destructor, while what those display sides use (the connection, the
+  // backend's registries) is still there; windows made after it are ended
+  // the same way by the core's destructor.
+  void OrphanWindows();
 
   using NativeFactory = std::function<std::unique_ptr<NativeWindow>(WindowNode*, const WindowParams&)>;
   std::unique_ptr<Window> CreateWindow(const WindowParams& params, WindowDelegate* delegate,
@@ -141,7 +149,10 @@ class WindowNode : public Window {
   void ClearDirty() { dirty_ = {}; }
   void DetachChild(WindowNode* child);
   // Parent destroyed (or, with core_gone, the whole system): the window
-  // becomes an empty shell that shows nothing and touches nothing.
+  // becomes an empty shell that shows nothing and touches nothing. A shell
+  // of a system that is gone may still be called and destroyed (each call
+  // does nothing, or answers as a hidden window with no display side); its
+  // system() is not to be used.
   void Orphan(bool core_gone = false);
   // The display moved or resized the window (top-level).
   void OnNativeBounds(const Rect& bounds);
@@ -216,6 +227,9 @@ class WindowNode : public Window {
   std::shared_ptr<const bool> Alive() const override { return alive_.Watch(); }
 
  private:
+  // Whether the call may go on: the system is there (not a shell's) and
+  // this is its UI thread (logged when not).
+  bool Usable(const char* what) const { return !core_gone_ && core_.CheckThread(what); }
   // Takes new bounds (checked by the caller), telling the display side
   // unless it placed the window itself.
   void ApplyBounds(const Rect& bounds, bool tell_native);

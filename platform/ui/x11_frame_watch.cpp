@@ -5,6 +5,9 @@
 // frame), and a real notice's place is the one inside the frame.
 #include <X11/Xlib.h>
 
+#include <algorithm>
+#include <map>
+
 #include "platform/ui/x11_error_trap.h"
 #include "platform/ui/x11_system.h"
 
@@ -35,7 +38,6 @@ void X11Native::WatchFrames() {
     if (parent == 0 || parent == root) break;
     // Selected before the next read: a change after it is told.
     XSelectInput(d, parent, StructureNotifyMask);
-    frames_.push_back(parent);
     system_.frames_[parent] = this;
     current = parent;
   }
@@ -43,14 +45,17 @@ void X11Native::WatchFrames() {
 }
 
 void X11Native::ForgetFrames() {
-  for (::Window frame : frames_) {
-    auto it = system_.frames_.find(frame);
-    if (it == system_.frames_.end() || it->second != this) continue;
-    system_.frames_.erase(it);
+  std::erase_if(system_.frames_, [this](const auto& watched) {
+    if (watched.second != this) return false;
     // Its later notices (the manager destroys it) are nobody's.
-    XSelectInput(system_.display(), frame, NoEventMask);
-  }
-  frames_.clear();
+    XSelectInput(system_.display(), watched.first, NoEventMask);
+    return true;
+  });
+}
+
+bool X11Native::WatchesFrames() const {
+  return std::any_of(system_.frames_.begin(), system_.frames_.end(),
+                     [this](const auto& watched) { return watched.second == this; });
 }
 
 std::optional<Point> X11Native::ReadRootOrigin() {

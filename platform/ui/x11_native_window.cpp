@@ -35,7 +35,7 @@ X11Native::X11Native(X11System& system, ::Window window, Visual* visual, int dep
 
 X11Native::~X11Native() {
   system_.natives_.erase(window_);
-  if (!frames_.empty()) {
+  if (WatchesFrames()) {
     X11ErrorTrap trap(system_.display());
     ForgetFrames();
   }

@@ -102,6 +102,8 @@ class X11Native : public NativeWindow {
   void ShapeFromAlpha(const Image& buffer);
   // Stops watching the frames (in an error trap: one may be gone).
   void ForgetFrames();
+  // Whether any frame around the window is watched.
+  bool WatchesFrames() const;
   bool Viewable();
   // Where the window's client area was on the root when a notice was sent.
   struct PlaceSeen {
@@ -175,7 +177,6 @@ class X11Native : public NativeWindow {
   Point host_origin_{0, 0};
   Size host_size_{0, 0};
   bool destroyed_ = false;
-  std::vector<::Window> frames_;  // watched (see WatchFrames), innermost first
 };
 
 class X11System : public WindowSystem {
@@ -270,12 +271,15 @@ class X11System : public WindowSystem {
   int screen_;
   ::Window root_;
   ::Window utility_ = 0;  // unmapped: owns and receives selections
-  WindowCore core_;
   XIM im_ = nullptr;
   std::map<std::string, Atom> atoms_;
   std::map<int, Cursor> cursors_;
+  // Before the core: its windows' display sides leave these as they go.
   std::map<::Window, X11Native*> natives_;
-  std::map<::Window, X11Native*> frames_;  // a manager's windows around ours
+  // The manager's windows around ours, each with the one of ours inside
+  // (see X11Native::WatchFrames): the one record of what is watched.
+  std::map<::Window, X11Native*> frames_;
+  WindowCore core_;
   std::function<void(std::string)> clipboard_done_;
   std::string clipboard_text_;
   bool drain_posted_ = false;

@@ -446,6 +446,56 @@ TEST_F(X11WindowManagerTest, AMovedWindowLandsWhereAskedUnderADecoratingManager)
   EXPECT_EQ(window->bounds(), placed.Offset(40, 30));
 }
 
+// A program that ends its window system before its windows (statics, a
+// benchmark's windows kept by size): those left are empty shells, hidden,
+// with no display side, that may still be called and then destroyed, with
+// nothing touched of the system that is gone (its connection, its
+// registry of windows and of the manager's frames around them).
+TEST_F(X11WindowManagerTest, WindowsThatOutliveTheirSystemAreEmptyShells) {
+  Probe framed_probe(0xFF3366CC), child_probe(0xFF00FF00), bare_probe(0xFF202020);
+  WindowParams params;
+  params.title = "outlives its system";
+  params.bounds = Rect::FromXYWH(100, 100, 300, 200);
+  std::unique_ptr<Window> framed = system_->CreateWindow(params, &framed_probe);
+  ASSERT_TRUE(framed);
+  WindowParams child_params;
+  child_params.parent = framed.get();
+  child_params.bounds = Rect::FromXYWH(10, 10, 50, 30);
+  std::unique_ptr<Window> child = system_->CreateWindow(child_params, &child_probe);
+  child->Show();
+  framed->Show(true);
+  std::unique_ptr<Window> bare = ShowTopWindow(&bare_probe, Rect::FromXYWH(500, 100, 100, 100), "bare");
+  ASSERT_TRUE(bare);
+  ASSERT_TRUE(RunUntil([&] { return framed_probe.paints > 0 && Framed(framed->NativeId()); }, 60000))
+      << "twm did not decorate the window";
+  system_->Sync();  // its frames are watched
+  loop_.RunUntilIdle();
+
+  system_.reset();
+  for (Window* shell : {framed.get(), child.get(), bare.get()}) {
+    EXPECT_FALSE(shell->IsVisible());
+    EXPECT_EQ(shell->NativeId(), 0u);
+    EXPECT_EQ(shell->TopLevel(), nullptr);
+    shell->Show(true);
+    shell->SetBounds(Rect::FromXYWH(0, 0, 10, 10));
+    shell->Raise();
+    shell->Lower();
+    shell->Focus();
+    EXPECT_FALSE(shell->HasFocus());
+    EXPECT_FALSE(shell->SetFullScreen(true));
+    EXPECT_FALSE(shell->Grab());
+    shell->Ungrab();
+    shell->Invalidate({});
+    shell->Update();
+    EXPECT_FALSE(shell->IsVisible());
+  }
+  framed->StackBelow(bare.get());
+  child.reset();
+  framed.reset();
+  bare.reset();
+  loop_.RunUntilIdle();
+}
+
 }  // namespace
 }  // namespace vz
 

@@ -78,6 +78,9 @@ X11System::X11System(Display* display, RunLoop& loop)
 
 X11System::~X11System() {
   *alive_ = false;
+  // Windows that outlive the system end their display sides now, while the
+  // connection and the registries those use are there.
+  core_.OrphanWindows();
   core_.loop().UnwatchFd(ConnectionNumber(display_));
   core_.loop().KillTimers(this);
   for (auto& [shape, cursor] : cursors_) XFreeCursor(display_, cursor);

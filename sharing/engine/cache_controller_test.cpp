@@ -313,14 +313,18 @@ TEST(CacheControllerTest, StoredCachesKeepToTheByteBudgetOldestStampFirst) {
   EXPECT_NE(nullptr, touched.Find(30, 1));
   EXPECT_EQ(nullptr, touched.Find(31, 2));
 
-  // Above the budget: refused, nothing evicted; the same index stored
-  // again is counted once.
+  // Above the budget: refused, nothing evicted. A cache stored over
+  // another at its index gives the old one's bytes back: the smaller one
+  // fits where the old one was, and evicts none of the others.
   auto huge = Received(50, 7, 3 * kBytes + 1);
   EXPECT_FALSE(touched.Store(huge.get()));
   EXPECT_EQ(3u * kBytes, touched.StoredBytesForTesting());
   auto again = Received(40, 10, kBytes / 2);
   EXPECT_TRUE(touched.Store(again.get()));
   EXPECT_EQ(2u * kBytes + kBytes / 2, touched.StoredBytesForTesting());
+  EXPECT_NE(nullptr, touched.Find(30, 1));
+  EXPECT_NE(nullptr, touched.Find(32, 3)) << "evicted: the old bytes at 40 were counted still";
+  EXPECT_NE(nullptr, touched.Find(40, 10));
   touched.Reset();
   EXPECT_EQ(0u, touched.StoredBytesForTesting());
 }

@@ -27,6 +27,23 @@ std::vector<uint8_t> ReadWithLibpng(const std::string& png, int* width, int* hei
   return rgba;
 }
 
+// A whole, sound PNG of `width` x `height` written by libpng itself (the
+// engine's encoder makes none past the cursor bound).
+std::vector<uint8_t> WriteWithLibpng(int width, int height) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(width);
+  image.height = static_cast<png_uint_32>(height);
+  image.format = PNG_FORMAT_RGBA;
+  const std::vector<uint8_t> rgba(PNG_IMAGE_SIZE(image), 0x80);
+  png_alloc_size_t size = 0;
+  if (png_image_write_to_memory(&image, nullptr, &size, 0, rgba.data(), 0, nullptr) == 0) return {};
+  std::vector<uint8_t> png(size);
+  if (png_image_write_to_memory(&image, png.data(), &size, 0, rgba.data(), 0, nullptr) == 0) return {};
+  png.resize(size);
+  return png;
+}
+
 // A shape record as the capture hands it over: the header, then the pixels
 // at offset 1,600 of the same block.
 std::vector<uint8_t> Shape(const std::vector<uint8_t>& pixels, int w, int h, int32_t format, int x = 10,
@@ -131,6 +148,16 @@ TEST(CursorPngTest, GarbageTruncatedAndOversizedImagesAreRefused) {
   vz::Store32(&huge[29], static_cast<uint32_t>(crc));
   EXPECT_FALSE(DecodeCursorPng(huge.data(), huge.size(), &w, &h, nullptr));
   std::free(png);
+  // Sound images one past the bound on either side are refused; at the
+  // bound they are read.
+  for (const auto& [width, height] : {std::pair{kCursorPngMaxSide + 1, 1}, std::pair{1, kCursorPngMaxSide + 1}}) {
+    const std::vector<uint8_t> over = WriteWithLibpng(width, height);
+    ASSERT_FALSE(over.empty());
+    EXPECT_FALSE(DecodeCursorPng(over.data(), over.size(), &w, &h, nullptr)) << width << " x " << height;
+  }
+  const std::vector<uint8_t> at_bound = WriteWithLibpng(kCursorPngMaxSide, kCursorPngMaxSide);
+  EXPECT_TRUE(DecodeCursorPng(at_bound.data(), at_bound.size(), &w, &h, nullptr));
+  EXPECT_EQ(h, kCursorPngMaxSide);
 }
 
 TEST_F(CursorTest, AShapeIsSentOnceAndAMoveSendsOnlyTheRecord) {

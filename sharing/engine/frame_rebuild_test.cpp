@@ -368,6 +368,18 @@ TEST_F(FrameRebuildTest, BlocksUnderALaterBlockAreNotDrawn) {
   EXPECT_EQ(256, client_.updates[0].rect.right);
   EXPECT_EQ(256, client_.updates[0].rect.bottom);
 
+  // Two blocks at one place, each naming its own picture: the later one is
+  // drawn, whichever picture it names.
+  auto green = Tile(32, 11, 256, 256, 0xFF00FF00u);
+  Caches({green.get()});
+  uint32_t pdu = 6000;
+  for (const bool green_later : {true, false}) {
+    auto earlier = Block(0, pdu++, 1, green_later ? 30 : 32, green_later ? 9 : 11, VzRect{0, 0, 256, 256});
+    auto later = Block(1, pdu++, 1, green_later ? 32 : 30, green_later ? 11 : 9, VzRect{0, 0, 256, 256});
+    Blocks({earlier.get(), later.get()});
+    EXPECT_EQ(green_later ? 0xFF00FF00u : 0xFF0000FFu, PixelAt(1, 128, 128)) << "green later: " << green_later;
+  }
+
   // Earlier and larger, then later and smaller inside it: both drawn, the
   // later one on top.
   auto small = Tile(31, 10, 128, 128, 0xFF00FF00u);

@@ -48,6 +48,8 @@ struct Display {
   vz::XvfbServer server;
   std::unique_ptr<vz::WindowSystem> system;
   std::unique_ptr<vz::Window> window;
+  // One window of the private server per size (WindowOfSize).
+  std::map<std::pair<int, int>, std::unique_ptr<vz::Window>> sized;
   Blank blank;
   bool Open() {
     std::string why;
@@ -83,6 +85,7 @@ Display& TheDisplay() {
 
 void CloseTheDisplay() {
   if (the_display == nullptr) return;
+  the_display->sized.clear();
   the_display->window.reset();
   the_display->system.reset();
   delete the_display;  // stops its Xvfb
@@ -235,9 +238,9 @@ std::vector<uint8_t> SmoothI420(int w, int h, int seed) {
 
 // One window of the private server per size, shown at the top-left corner.
 vz::Window* WindowOfSize(int width, int height) {
-  static std::map<std::pair<int, int>, std::unique_ptr<vz::Window>> windows;
   Display& display = TheDisplay();
   if (!display.window) return nullptr;
+  auto& windows = display.sized;
   auto& window = windows[{width, height}];
   if (!window) {
     display.window->Hide();

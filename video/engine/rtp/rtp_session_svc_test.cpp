@@ -190,6 +190,39 @@ TEST(SvcSessionReceive, TwoLossesRebuiltFromTwoFecPackets) {
   EXPECT_EQ(receiver.stored_fec_for_testing(), 0u);
 }
 
+// A repair packet of another group stored where this group's second one
+// would be (the same sequence number and place in its group), but of
+// another base, repair count or source count: it is not used for this
+// group, which waits and is rebuilt once enough of its own packets came.
+TEST(SvcSessionReceive, ARepairPacketServesOnlyItsOwnGroup) {
+  const Bytes nal = Nal(4800, 0x65, 9);
+  struct Foreign {
+    const char* differs;
+    uint16_t first_media;
+    int count, m;
+  };
+  for (const Foreign& foreign : {Foreign{"base", 200, 5, 2}, Foreign{"repair count", 100, 5, 3},
+                                 Foreign{"source count", 100, 4, 2}}) {
+    SCOPED_TRACE(foreign.differs);
+    CMMRTPSession4SVC sender(nullptr, 5), other_sender(nullptr, 5);
+    sender.SetSequencesForTesting(100, 9);
+    other_sender.SetSequencesForTesting(foreign.first_media, 9);
+    Group g = MakeGroup(&sender, nal, 5, 2, 1000);
+    Group other = MakeGroup(&other_sender, Nal(4800, 0x65, 77), foreign.count, foreign.m, 3000);
+    CollectingSink sink;
+    CMMRTPSession4SVC receiver(&sink, 5);
+    Feed(&receiver, other.fec[1]);  // the same sequence number as g.fec[1]
+    for (int i : {0, 2, 4}) Feed(&receiver, g.media[i]);
+    Feed(&receiver, g.fec[0]);
+    EXPECT_TRUE(sink.nals.empty());
+    // One loss left: this group's own repair packet rebuilds it.
+    Feed(&receiver, g.media[1]);
+    ASSERT_EQ(sink.nals.size(), 1u);
+    EXPECT_EQ(sink.nals[0], WithStartCode(nal));
+    EXPECT_EQ(receiver.stats().packets_recovered, 1u);
+  }
+}
+
 TEST(SvcSessionReceive, FecFirstThenMediaAndDuplicates) {
   CMMRTPSession4SVC sender(nullptr, 5);
   sender.SetSequencesForTesting(65533, 9);  // the NAL unit spans the wrap
