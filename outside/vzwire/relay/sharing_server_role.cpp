@@ -279,8 +279,10 @@ class SharingServerRole : public SessionRole {
     uint64_t since_seq = 0;  // caches kept before this it has already
     uint64_t until_seq = 0;  // caches kept from this on reach it as relayed (held behind the replay)
     uint64_t next_index = 0;  // the next cache index to look at
+    uint64_t next_position = 0;  // the next block position to send
     bool caches_sent = false;
     bool blocks_sent = false;
+    bool paced = false;  // it waited for its credential's replay budget (logged once)
     bool mouse_sent = false;
     std::deque<SharedPayload> held;
     size_t held_bytes = 0;
@@ -557,8 +559,10 @@ class SharingServerRole : public SessionRole {
     Pump(session, member);
   }
 
-  // Sends the member's replay while its queue is short; asks to be called
-  // again (OnDrained) when it is not.
+  // Sends the member's replay while its queue is short and its credential's
+  // replay budget allows; asks to be called again (OnDrained) when either
+  // does not. What the presenter sent meanwhile (held) is not replay: it
+  // is what every member gets, and spends no budget.
   void Pump(Session& session, Member& member) {
     for (;;) {
       const auto found = replays_.find(&member);
@@ -580,14 +584,28 @@ class SharingServerRole : public SessionRole {
           replay.caches_sent = true;
           continue;
         }
+        if (!Afford(session, member, replay, kept->second.message->size())) return;
         replay.next_index = kept->first + 1;
         hub_.SendTo(member, FrameKind::kDataBinary, kept->second.message);
       } else if (!replay.blocks_sent) {
-        replay.blocks_sent = true;
-        for (const SharedPayload& blocks : BlocksReplay(session)) {
-          if (!hub_.SendTo(member, FrameKind::kDataBinary, blocks)) return;
+        // The message holding the next position: a block changed since the
+        // replay began came behind it as relayed, so one sent again is
+        // harmless and none is missed if the messages were made anew.
+        const std::vector<SharedPayload>& messages = BlocksReplay(session);
+        if (messages.empty()) {
+          replay.blocks_sent = true;
+          continue;
         }
+        const auto after = std::upper_bound(blocks_replay_first_.begin(), blocks_replay_first_.end(),
+                                            replay.next_position);
+        const size_t at = after == blocks_replay_first_.begin() ? 0 : (after - blocks_replay_first_.begin()) - 1;
+        const SharedPayload message = messages[at];
+        if (!Afford(session, member, replay, message->size())) return;
+        replay.blocks_sent = at + 1 == messages.size();
+        if (!replay.blocks_sent) replay.next_position = blocks_replay_first_[at + 1];
+        if (!hub_.SendTo(member, FrameKind::kDataBinary, message)) return;
       } else if (!replay.mouse_sent) {
+        if (mouse_info_ && !Afford(session, member, replay, mouse_info_->size())) return;
         replay.mouse_sent = true;
         if (mouse_info_) hub_.SendTo(member, FrameKind::kDataBinary, mouse_info_);
       } else if (!replay.held.empty()) {
@@ -601,6 +619,22 @@ class SharingServerRole : public SessionRole {
         return;
       }
     }
+  }
+
+  // Whether `bytes` more of the replay may be sent now (the credential's
+  // replay budget, MeetingHub::TakeReplay); else the replay waits, and the
+  // member is drained again as the server's loop turns.
+  bool Afford(const Session& session, Member& member, Replay& replay, size_t bytes) {
+    if (hub_.TakeReplay(member, bytes)) return true;
+    member.wants_drain = true;
+    if (!replay.paced) {
+      replay.paced = true;
+      VZ_LOG_BUDGETED("%s was replayed the screen of session %s of meeting [%s] of late: the rest of its replay "
+                      "comes at its replay budget's pace",
+                      vz::LogText(member.join.roster_id).c_str(), vz::LogText(session.id).c_str(),
+                      vz::LogText(session.meeting).c_str());
+    }
+    return false;
   }
 
   bool Stop(Session& session, Member& member) {
@@ -713,6 +747,7 @@ class SharingServerRole : public SessionRole {
   const std::vector<SharedPayload>& BlocksReplay(const Session& session) {
     if (blocks_replay_fresh_) return blocks_replay_;
     blocks_replay_.clear();
+    blocks_replay_first_.clear();
     UnknownFieldSet blocks;
     AddHeader(&blocks, session, kCreateBlocks, false, 0);
     const size_t header = Serialized(blocks)->size();
@@ -727,6 +762,7 @@ class SharingServerRole : public SessionRole {
         count = 0;
         bytes = header;
       }
+      if (count == 0) blocks_replay_first_.push_back(position);
       blocks.AddLengthDelimited(kFieldBlocks, block.bytes);
       ++count;
       bytes += more;
@@ -822,6 +858,7 @@ class SharingServerRole : public SessionRole {
     kept_bytes_ = 0;
     blocks_.clear();
     blocks_replay_.clear();
+    blocks_replay_first_.clear();
     blocks_replay_fresh_ = false;
     sharing_info_.reset();
     mouse_info_.reset();
@@ -858,6 +895,7 @@ class SharingServerRole : public SessionRole {
   uint64_t key_frame_asked_ms_ = 0;  // when it heard it
   uint64_t key_frame_requests_coalesced_ = 0;
   std::vector<SharedPayload> blocks_replay_;  // BlocksReplay's messages
+  std::vector<uint64_t> blocks_replay_first_;  // the first position in each of them
   bool blocks_replay_fresh_ = false;
   uint64_t next_cache_seq_ = 1;
   SharedPayload join_answer_;  // made at the first JOIN

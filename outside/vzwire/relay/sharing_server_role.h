@@ -13,7 +13,11 @@
 //   replay, counted toward the member's backlog limit: a member that takes
 //   too little of it is dropped there). A JOIN while the member's replay
 //   runs is answered and restarts nothing; starting a replay costs the
-//   same however many caches are kept (they are walked as they are sent);
+//   same however many caches are kept (they are walked as they are sent).
+//   Every replay is whole (a new connection has no picture), and is sent
+//   as the credential's replay budget allows (MeetingHub::TakeReplay): a
+//   member joining anew again and again is paced, not sent the screen at
+//   each join;
 // - a member that falls behind (the server reports it: it takes much less
 //   than it is sent) no longer gets the presenter's records; once it caught
 //   up it gets the screen anew as a late joiner does, of the caches those

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "outside/vzwire/relay/relay_messages_testlib.h"
@@ -28,6 +30,7 @@ class QueueLink : public IMemberLink {
     ++kinds[kind];
     if (kind == FrameKind::kJoinConfirm && size >= 4) ssrc = vz::Load32(payload);
     if (kind == FrameKind::kDataBinary) {
+      given += size;
       DsData message;
       EXPECT_TRUE(message.ParseFromArray(payload, static_cast<int>(size)));
       received.push_back(message);
@@ -48,6 +51,7 @@ class QueueLink : public IMemberLink {
 
   std::vector<DsData> received;
   size_t backlog = 0;
+  size_t given = 0;  // bytes of sharing messages it was given in all
   size_t largest = 0;  // the largest payload it was given
   std::map<FrameKind, int> kinds;  // frames it was given of each kind
   uint32_t ssrc = 0;  // its join confirm's
@@ -60,21 +64,21 @@ class QueueLink : public IMemberLink {
 class SharingServerRoleTest : public ::testing::Test {
  protected:
   explicit SharingServerRoleTest(size_t backlog_limit = HubOptions{}.member_backlog_limit)
-      : hub_(Options(backlog_limit)) {
-    InstallRelayRoles(hub_);
-  }
+      : SharingServerRoleTest(Options(backlog_limit)) {}
+  explicit SharingServerRoleTest(HubOptions options) : hub_(std::move(options)) { InstallRelayRoles(hub_); }
   static HubOptions Options(size_t backlog_limit) {
     HubOptions options;
     options.member_backlog_limit = backlog_limit;
     return options;
   }
 
-  MemberId Join(QueueLink& link, const std::string& roster, bool presenter) {
+  MemberId Join(QueueLink& link, const std::string& roster, bool presenter,
+                const std::string& meeting = "meet-1") {
     JoinRequest join;
     join.session_type = 3;
     join.session_id = "ds-1";
-    join.meet_id = "meet-1";
-    join.token = "VDS meet-1:tok";
+    join.meet_id = meeting;
+    join.token = "VDS " + meeting + ":tok";
     join.roster_id = roster;
     join.presenter = presenter;
     const MemberId id = hub_.Connect(&link);
@@ -273,6 +277,119 @@ TEST_F(SharingServerRoleTest, ALateJoinersBlocksComeInMessagesThatFitAFrame) {
   for (const DsData& message : late.Of(DS_DATA_CREATE_BLOCKS)) blocks += static_cast<size_t>(message.blocks_size());
   EXPECT_EQ(blocks, 12u);
   EXPECT_LE(late.largest, kMaxDataPayload);
+}
+
+// Members joining anew in a loop, each connection a new one with no
+// picture: every replay is whole, and what the relay replays to one
+// credential is bounded by its replay budget, not by how often it joins.
+class SharingServerRoleReplayBudgetTest : public SharingServerRoleTest {
+ protected:
+  static constexpr size_t kCaches = 40, kCacheBytes = 16 << 10, kBlocks = 64;
+  // A screen is about 660 KB: its first join and one lost connection fit.
+  static constexpr size_t kBurst = 1500u << 10;
+  static constexpr uint64_t kRefillMsPerKiB = 1;
+  SharingServerRoleReplayBudgetTest() : SharingServerRoleTest(BudgetOptions(&clock_)) {}
+  static HubOptions BudgetOptions(const vz::Clock* clock) {
+    HubOptions options;
+    options.replay_burst_bytes = kBurst;
+    options.replay_refill_ms_per_kib = kRefillMsPerKiB;
+    options.clock = clock;
+    return options;
+  }
+  // A presenter of `meeting` showing kCaches caches, kBlocks blocks and a
+  // cursor.
+  MemberId PresentScreen(QueueLink& link, const std::string& meeting) {
+    const MemberId id = Join(link, "alice", true, meeting);
+    Send(id, Header(DS_DATA_START));
+    for (uint64_t index = 1; index <= kCaches; ++index) {
+      DsData caches = Header(DS_DATA_CREATE_CACHES);
+      AddCache(&caches, index, index * 10, std::string(kCacheBytes, static_cast<char>('a' + index % 26)));
+      Send(id, caches);
+    }
+    DsData blocks = Header(DS_DATA_CREATE_BLOCKS);
+    for (uint64_t position = 0; position < kBlocks; ++position) {
+      AddBlock(&blocks, position, position, 1 + position % kCaches, (1 + position % kCaches) * 10);
+    }
+    Send(id, blocks);
+    DsData mouse = Header(DS_DATA_CREATE_MOUSEINFO);
+    mouse.mutable_mouse_info()->set_cache_index(1);
+    mouse.mutable_mouse_info()->set_cache_pdu_id(10);
+    Send(id, mouse);
+    return id;
+  }
+  // A new connection of `roster` that joins the screen and takes all it is
+  // sent; the link stays the test's.
+  QueueLink& Connect(const std::string& roster, const std::string& meeting) {
+    links_.push_back(std::make_unique<QueueLink>());
+    QueueLink& link = *links_.back();
+    const MemberId id = Join(link, roster, false, meeting);
+    Send(id, Header(DS_DATA_JOIN));
+    DrainAll(link, id);
+    ids_[&link] = id;
+    return link;
+  }
+  static bool WholeScreen(const QueueLink& link) {
+    size_t blocks = 0;
+    for (const DsData& message : link.Of(DS_DATA_CREATE_BLOCKS)) blocks += static_cast<size_t>(message.blocks_size());
+    return CacheCounts(link.Of(DS_DATA_CREATE_CACHES)).size() == kCaches && blocks == kBlocks &&
+           link.Of(DS_DATA_CREATE_MOUSEINFO).size() == 1 && link.closed.empty();
+  }
+
+  vz::FakeClock clock_{1000000};
+  std::vector<std::unique_ptr<QueueLink>> links_;
+  std::map<const QueueLink*, MemberId> ids_;
+};
+
+// One credential joined 3.9 GB out of the relay in 15 s, the whole kept
+// screen at each of its joins. Three hostile attendees, two in one meeting
+// and one in another, each join anew 20 times (their whole join budget):
+// each is replayed no more than its replay budget. The honest attendee of
+// each meeting, whose connection is lost once, gets its whole screen both
+// times, beside them.
+TEST_F(SharingServerRoleReplayBudgetTest, JoiningAnewInALoopCostsTheReplayBudgetAndAnHonestRejoinGetsTheScreen) {
+  QueueLink other_presenter;
+  PresentScreen(presenter_, "meet-1");
+  PresentScreen(other_presenter, "meet-2");
+  EXPECT_TRUE(WholeScreen(Connect("carol", "meet-1")));
+  EXPECT_TRUE(WholeScreen(Connect("dave", "meet-2")));
+  const size_t screen = links_[0]->given;
+
+  const std::pair<std::string, std::string> hostile[] = {
+      {"mallory", "meet-1"}, {"trudy", "meet-1"}, {"eve", "meet-2"}};
+  std::map<std::string, size_t> replayed;
+  for (int join = 0; join < 20; ++join) {
+    for (const auto& [roster, meeting] : hostile) replayed[roster] += Connect(roster, meeting).given;
+  }
+  for (const auto& [roster, bytes] : replayed) {
+    SCOPED_TRACE(roster);
+    EXPECT_GT(bytes, screen);  // its first joins were whole
+    EXPECT_LE(bytes, kBurst + 20 * 256 + kCacheBytes + 1024) << "a screen is " << screen << " bytes";
+  }
+  // The honest ones lose their connection and join again.
+  EXPECT_TRUE(WholeScreen(Connect("carol", "meet-1")));
+  EXPECT_TRUE(WholeScreen(Connect("dave", "meet-2")));
+}
+
+// A replay past the budget waits, it is not cut short: the new connection
+// of a member that spent its budget gets the whole screen as the budget
+// refills, and what the presenter sent meanwhile follows it.
+TEST_F(SharingServerRoleReplayBudgetTest, AReplayPastTheBudgetComesWholeAsTheBudgetRefills) {
+  const MemberId presenter = PresentScreen(presenter_, "meet-1");
+  for (int join = 0; join < 3; ++join) Connect("mallory", "meet-1");
+  QueueLink& late = *links_.back();
+  ASSERT_FALSE(WholeScreen(late));
+  DsData replaced = Header(DS_DATA_CREATE_CACHES);
+  AddCache(&replaced, 2, 777, "tile 2 again");
+  Send(presenter, replaced);
+  for (int step = 0; step < 100 && !WholeScreen(late); ++step) {
+    clock_.AdvanceMs(100 * kRefillMsPerKiB);  // 100 KiB more
+    DrainAll(late, ids_[&late]);
+  }
+  EXPECT_TRUE(WholeScreen(late));
+  ASSERT_FALSE(late.received.empty());
+  const DsData& last = late.received.back();
+  ASSERT_EQ(last.caches_size(), 1);
+  EXPECT_EQ(last.caches(0).pdu_id(), 777u);
 }
 
 // The presenter answers a key-frame request with its next blocks: while it
