@@ -279,6 +279,42 @@ TEST_F(SharingServerRoleTest, ALateJoinersBlocksComeInMessagesThatFitAFrame) {
   EXPECT_LE(late.largest, kMaxDataPayload);
 }
 
+// Past the cache budget the oldest caches go, but not the one the cursor
+// shows: the cursor message names it by its own fields (its cache index and
+// PDU id), not by a block's. An attendee asking for the cursor's picture is
+// answered from what is kept; the oldest cache nothing shows is gone.
+TEST_F(SharingServerRoleTest, TheCursorsCacheIsKeptPastTheCacheBudgetUnderItsOwnId) {
+  const MemberId presenter = Join(presenter_, "alice", true);
+  Send(presenter, Header(DS_DATA_START));
+  constexpr uint64_t kCursorIndex = 7, kCursorPduId = 4321;
+  DsData cursor_cache = Header(DS_DATA_CREATE_CACHES);
+  AddCache(&cursor_cache, kCursorIndex, kCursorPduId, std::string(1 << 20, 'c'));
+  Send(presenter, cursor_cache);
+  DsData mouse = Header(DS_DATA_CREATE_MOUSEINFO);
+  mouse.mutable_mouse_info()->set_cache_index(kCursorIndex);
+  mouse.mutable_mouse_info()->set_cache_pdu_id(kCursorPduId);
+  Send(presenter, mouse);
+  // More than the budget of caches after it, none shown by a block.
+  const uint64_t count = kSharingCacheBudget / (1 << 20) + 8;
+  for (uint64_t index = 100; index < 100 + count; ++index) {
+    DsData caches = Header(DS_DATA_CREATE_CACHES);
+    AddCache(&caches, index, index * 10, std::string(1 << 20, 'x'));
+    Send(presenter, caches);
+  }
+  presenter_.received.clear();
+
+  QueueLink attendee;
+  const MemberId id = Join(attendee, "bob", false);
+  DsData ask = Header(DS_DATA_GET_CACHES);
+  AddBlock(&ask, 1, 10101, kCursorIndex, kCursorPduId);
+  Send(id, ask);
+  EXPECT_EQ(CacheCounts(attendee.Of(DS_DATA_GET_CACHES)), (std::map<uint64_t, int>{{kCursorIndex, 1}}))
+      << "the cursor's picture was let go";
+  Send(id, Ask({100}));  // the oldest of the others went
+  EXPECT_EQ(attendee.Of(DS_DATA_GET_CACHES).size(), 1u);
+  EXPECT_EQ(presenter_.Of(DS_DATA_GET_CACHES).size(), 1u);
+}
+
 // Members joining anew in a loop, each connection a new one with no
 // picture: every replay is whole, and what the relay replays to one
 // credential is bounded by its replay budget, not by how often it joins.
