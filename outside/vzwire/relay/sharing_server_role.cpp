@@ -14,6 +14,7 @@
 #include "common/budgeted_log.h"
 #include "common/log_text.h"
 #include "common/trace_client.h"
+#include "contracts/ds_command_record.h"
 #include "contracts/proto/dsdef_fields.h"
 #include "platform/clock.h"
 
@@ -44,6 +45,8 @@ constexpr int kMouseCacheIndex = DsMouseInfo::kCacheIndexFieldNumber,
 constexpr int kCommandType = DsCommand::kTypeFieldNumber, kCommandSrcRosterId = DsCommand::kSrcRosterIdFieldNumber,
               kCommandDstRosterId = DsCommand::kDstRosterIdFieldNumber;
 
+// Command types the members' programs ignore (neither input nor control).
+constexpr int32_t kIgnoredCommandFirst = 20, kIgnoredCommandSecond = 21;
 // The most blocks in one late-joiner blocks message.
 constexpr size_t kReplayBlocks = 16384;
 // The blocks of a cache request looked at: an attendee asks for each cache
@@ -429,6 +432,7 @@ class SharingServerRole : public SessionRole {
     }
     const std::vector<const std::string*> addressees = Submessages(command, kCommandDstRosterId);
     const std::string addressee = addressees.empty() ? std::string() : *addressees.back();
+    if (!ControlAllows(session, from, Varint(command, kCommandType), addressee)) return false;
     // The command again, its sender set where the first one stood (or
     // after its type), every other sender left out.
     UnknownFieldSet stamped;
@@ -483,6 +487,45 @@ class SharingServerRole : public SessionRole {
     return false;
   }
 
+  // Remote control as the presenter grants it: the member its GIVE_CONTROL
+  // names holds control until the presenter's STOP_CONTROL to it, the
+  // holder's RELEASE_CONTROL, or the end of the presentation (a new
+  // presenter's or a STOP). Input (a command of no other type) from any
+  // other member is dropped here (counted, logged within a budget): the
+  // presenter would refuse it, each refusal costing its UI thread and an
+  // answer. Requests, answers and annotation pass as they are.
+  bool ControlAllows(const Session& session, const Member& from, uint64_t type, const std::string& addressee) {
+    if (IsPresenter(from)) {
+      if (type == DSCommandGiveControl) {
+        controller_ = addressee;
+      } else if (type == DSCommandStopControl && (addressee.empty() || addressee == controller_)) {
+        controller_.clear();
+      }
+      return true;
+    }
+    const bool holds = !controller_.empty() && from.join.roster_id == controller_;
+    if (holds && type == DSCommandReleaseControl) controller_.clear();
+    if (holds || !IsControlInput(type)) return true;
+    ++control_input_dropped_;
+    VZ_LOG_BUDGETED("member %s does not hold remote control in session %s of meeting [%s] and sent input "
+                    "(command type %llu); dropped (%llu so far)",
+                    vz::LogText(from.join.roster_id).c_str(), vz::LogText(session.id).c_str(),
+                    vz::LogText(session.meeting).c_str(), static_cast<unsigned long long>(type),
+                    static_cast<unsigned long long>(control_input_dropped_));
+    return false;
+  }
+
+  // Whether a command of `type` carries remote mouse or keyboard input:
+  // every type the protocol gives no other meaning does.
+  static bool IsControlInput(uint64_t type) {
+    constexpr int32_t kOther[] = {DSCommandStopControl,    DSCommandGiveControl,    DSCommandPauseControl,
+                                  DSCommandRequestControl, DSCommandReleaseControl, DSCommandRefuseControl,
+                                  kIgnoredCommandFirst,    kIgnoredCommandSecond,   DSCommandAnnotation,
+                                  DSCommandLog};
+    return std::none_of(std::begin(kOther), std::end(kOther),
+                        [type](int32_t other) { return type == static_cast<uint64_t>(other); });
+  }
+
   // The common header of a server's message (code only on answers).
   static void AddHeader(UnknownFieldSet* message, const Session& session, uint64_t type, bool with_code,
                         uint64_t code) {
@@ -519,7 +562,10 @@ class SharingServerRole : public SessionRole {
       Answer(member, session, kStart, kCodeDsidAlreadyStart);
       return false;
     }
-    if (presenter_roster_ != member.join.roster_id) ForgetShared();  // a new presenter's screen
+    if (presenter_roster_ != member.join.roster_id) {  // a new presenter's screen, and no control given
+      ForgetShared();
+      controller_.clear();
+    }
     presenter_ = &member;
     presenter_roster_ = member.join.roster_id;
     VZ_LOG("%s presents in session %s of meeting [%s]", vz::LogText(member.join.roster_id).c_str(),
@@ -643,6 +689,7 @@ class SharingServerRole : public SessionRole {
            vz::LogText(session.id).c_str(), vz::LogText(session.meeting).c_str());
     presenter_ = nullptr;
     presenter_roster_.clear();
+    controller_.clear();
     key_frame_asked_ = false;
     ForgetShared();
     UnknownFieldSet end;
@@ -881,6 +928,8 @@ class SharingServerRole : public SessionRole {
   MeetingHub& hub_;
   Member* presenter_ = nullptr;    // while connected
   std::string presenter_roster_;   // until STOP, so a reconnecting presenter finds its screen
+  std::string controller_;         // the roster id the presenter gave remote control to, if any
+  uint64_t control_input_dropped_ = 0;
   std::map<uint64_t, KeptCache> caches_;
   std::deque<uint64_t> order_;
   size_t kept_bytes_ = 0;

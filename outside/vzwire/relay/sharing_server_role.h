@@ -53,7 +53,11 @@
 // - a COMMAND is relayed with its sender (src_roster_id) set to the roster
 //   id the sending member joined with, whatever it said; it goes only to
 //   the members whose roster id its addressee (dst_roster_id) names, and
-//   to every other member when none does;
+//   to every other member when none does. Remote-control input (a command
+//   of a type without another meaning) passes only from the member the
+//   presenter's GIVE_CONTROL named, until its STOP_CONTROL to it, the
+//   holder's RELEASE_CONTROL or the presentation's end; from any other
+//   member it is dropped (counted, logged within a budget);
 // - codes are the server's: a member's message is relayed without its
 //   `code` (the rest of it stands), and a SERVER_DISCONNECT from a member
 //   is dropped;

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "contracts/ds_command_record.h"
 #include "outside/vzwire/relay/relay_messages_testlib.h"
 #include "outside/vzwire/relay/relay_roles.h"
 
@@ -448,6 +449,56 @@ TEST_F(SharingServerRoleTest, KeyFrameRequestsReachThePresenterOneAtATime) {
   Send(Join(again, "alice", true), Header(DS_DATA_START));
   Send(bob, Header(DS_DATA_GET_KEYFRAME));
   EXPECT_EQ(again.Of(DS_DATA_GET_KEYFRAME).size(), 1u);
+  EXPECT_TRUE(bob_link.closed.empty() && carol_link.closed.empty());
+}
+
+// Remote-control input reaches the presenter only from the member it gave
+// control to, for as long as it holds it; one attendee's clicks without
+// consent (every one refused by the presenter's program, 259,064 times in
+// 8 s) are dropped at the relay. Requests for control pass, and a grant a
+// member forges, or one given in another meeting, gives nothing.
+TEST_F(SharingServerRoleTest, RemoteControlInputPassesOnlyFromTheMemberThePresenterGaveControl) {
+  constexpr int kMouseInput = 3;  // any type without another meaning is input
+  const MemberId alice = Present(1, 16);
+  QueueLink bob_link, carol_link, other_alice_link, other_bob_link;
+  const MemberId bob = Join(bob_link, "bob", false), carol = Join(carol_link, "carol", false);
+  const MemberId other_alice = Join(other_alice_link, "alice", true, "meet-2");
+  Send(other_alice, Header(DS_DATA_START));
+  const MemberId other_bob = Join(other_bob_link, "bob", false, "meet-2");
+  const auto inputs_from = [](const QueueLink& link, const std::string& sender) {
+    int count = 0;
+    for (const DsData& message : link.Of(DS_DATA_COMMAND)) {
+      count += message.command().type() == kMouseInput && message.command().src_roster_id() == sender;
+    }
+    return count;
+  };
+
+  Send(bob, vzrelay_test::Command(kMouseInput, "bob", "alice"));
+  Send(carol, vzrelay_test::Command(DSCommandGiveControl, "alice", "carol"));  // forged
+  Send(carol, vzrelay_test::Command(DSCommandRequestControl, "carol", "alice"));
+  EXPECT_EQ(inputs_from(presenter_, "bob"), 0);
+  ASSERT_EQ(presenter_.Of(DS_DATA_COMMAND).size(), 2u);  // the forged grant, as carol's, and the request
+  EXPECT_EQ(presenter_.Of(DS_DATA_COMMAND)[1].command().type(), DSCommandRequestControl);
+  Send(alice, vzrelay_test::Command(DSCommandGiveControl, "alice", "bob"));
+  ASSERT_EQ(bob_link.Of(DS_DATA_COMMAND).size(), 2u);
+  EXPECT_EQ(bob_link.Of(DS_DATA_COMMAND)[1].command().src_roster_id(), "alice");
+  for (int i = 0; i < 100; ++i) {
+    Send(bob, vzrelay_test::Command(kMouseInput, "bob", "alice"));
+    Send(carol, vzrelay_test::Command(kMouseInput, "carol", "alice"));
+    Send(other_bob, vzrelay_test::Command(kMouseInput, "bob", "alice"));
+  }
+  EXPECT_EQ(inputs_from(presenter_, "bob"), 100);
+  EXPECT_EQ(inputs_from(presenter_, "carol"), 0);
+  EXPECT_EQ(inputs_from(other_alice_link, "bob"), 0) << "a grant of one meeting counted in another";
+  // Released by its holder, then given and stopped by the presenter.
+  Send(bob, vzrelay_test::Command(DSCommandReleaseControl, "bob", "alice"));
+  Send(bob, vzrelay_test::Command(kMouseInput, "bob", "alice"));
+  Send(alice, vzrelay_test::Command(DSCommandGiveControl, "alice", "carol"));
+  Send(carol, vzrelay_test::Command(kMouseInput, "carol", "alice"));
+  Send(alice, vzrelay_test::Command(DSCommandStopControl, "alice", "carol"));
+  Send(carol, vzrelay_test::Command(kMouseInput, "carol", "alice"));
+  EXPECT_EQ(inputs_from(presenter_, "bob"), 100);
+  EXPECT_EQ(inputs_from(presenter_, "carol"), 1);
   EXPECT_TRUE(bob_link.closed.empty() && carol_link.closed.empty());
 }
 
