@@ -19,10 +19,12 @@ void RateLimiter::Refill(uint64_t now_ms) {
   refilled_ms_ = tokens_ >= limit_.burst ? now_ms : refilled_ms_ + earned * limit_.refill_ms;
 }
 
-bool RateLimiter::Take(uint64_t now_ms) {
+bool RateLimiter::Take(uint64_t now_ms) { return Take(now_ms, 1); }
+
+bool RateLimiter::Take(uint64_t now_ms, uint32_t count) {
   Refill(now_ms);
-  if (tokens_ == 0) return false;
-  --tokens_;
+  if (tokens_ < count) return false;
+  tokens_ -= count;
   return true;
 }
 

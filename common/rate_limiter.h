@@ -29,6 +29,10 @@ class RateLimiter {
 
   // Takes a token at `now_ms`; false, and nothing taken, when none is left.
   bool Take(uint64_t now_ms);
+  // Takes `count` tokens at once (a budget of bytes, a token a unit of them);
+  // false, and nothing taken, while fewer are there. A count above the burst
+  // is never there: the caller asks for at most the burst.
+  bool Take(uint64_t now_ms, uint32_t count);
   // Whether a token is there at `now_ms`, without taking it.
   bool Ready(uint64_t now_ms);
   // Whether the whole burst is there at `now_ms`: nothing that was spent is
@@ -51,12 +55,13 @@ class KeyedRateLimiter {
  public:
   explicit KeyedRateLimiter(RateLimit limit) : limit_(limit) {}
 
-  // Takes a token of `key` at `now_ms`; false when its budget is spent.
-  bool Take(const Key& key, uint64_t now_ms) {
+  // Takes `count` tokens of `key` at `now_ms` (RateLimiter::Take); false
+  // when its budget has fewer.
+  bool Take(const Key& key, uint64_t now_ms, uint32_t count = 1) {
     if (limiters_.size() > prune_above_) Prune(now_ms);
     auto found = limiters_.find(key);
     if (found == limiters_.end()) found = limiters_.emplace(key, RateLimiter(limit_)).first;
-    return found->second.Take(now_ms);
+    return found->second.Take(now_ms, count);
   }
   // Keys kept now.
   size_t Size() const { return limiters_.size(); }

@@ -28,6 +28,20 @@ TEST(RateLimiterTest, ABurstThenOneEachRefillNeverMoreAndAClockGoingBackEarnsNot
   EXPECT_TRUE(limiter.Take(now - 500000 + 1000));
 }
 
+// A budget of bytes takes a payload's units at once: all of them or none,
+// so a payload the budget cannot cover yet leaves what is there for later.
+TEST(RateLimiterTest, ManyTokensAreTakenWholeOrNotAtAll) {
+  RateLimiter limiter(RateLimit{10, 100});
+  const uint64_t now = 7000;
+  EXPECT_TRUE(limiter.Take(now, 7));
+  EXPECT_FALSE(limiter.Take(now, 4));
+  EXPECT_TRUE(limiter.Take(now, 3));  // the failed take took nothing
+  EXPECT_FALSE(limiter.Take(now + 399, 4));
+  EXPECT_TRUE(limiter.Take(now + 400, 4));
+  EXPECT_FALSE(limiter.Take(now + 1000000, 11));  // never more than the burst
+  EXPECT_TRUE(limiter.Take(now + 1000000, 10));
+}
+
 TEST(RateLimiterTest, AKeyIsKeptUntilItsWholeBurstWouldHaveRefilledAndKeysAreApart) {
   KeyedRateLimiter<std::string> limiter(RateLimit{4, 1000});
   uint64_t now = 10000;

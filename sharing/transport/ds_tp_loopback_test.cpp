@@ -211,7 +211,9 @@ TEST_F(DsTpLoopbackTest, PresenterMessagesReachAttendeesInOrderAndLateJoinersCat
   block->CachePduId = 7;
   CKeyframeEntry* blocks[] = {block.get()};
   DSCommandRecord command{};
-  command.Type = 100;
+  // A request for control: the relay passes input only from the member the
+  // presenter gave control to.
+  command.Type = DSCommandRequestControl;
   command.MouseType = 0x201;
   command.MouseX = -3;
   ASSERT_EQ(presenter->DSSendSharingInfo(&info), 1);

@@ -42,7 +42,8 @@ MeetingHub::MeetingHub(HubOptions options)
     : options_(std::move(options)),
       unproven_log_(options_.refusal_log_burst, options_.refusal_log_refill_ms),
       admitted_refusal_log_(options_.refusal_log_burst, options_.refusal_log_refill_ms),
-      join_budget_(options_.join_burst, options_.join_refill_ms) {}
+      join_budget_(options_.join_burst, options_.join_refill_ms),
+      replay_budget_(options_.replay_burst_bytes, options_.replay_refill_ms_per_kib) {}
 
 // The links belong to their connections, which may already be gone.
 MeetingHub::~MeetingHub() = default;
@@ -291,7 +292,7 @@ void MeetingHub::HandleJoin(Member& member, const Frame& frame) {
   // Every join admitted of a roster id tells the session's others of a change: how
   // often a credential may do that is bounded (with a shared token, roster
   // ids prove nothing and a member without one replaces no one).
-  if (!join.roster_id.empty() && !join_budget_.Take(CredentialOf(join), vz::MonotonicMs())) {
+  if (!join.roster_id.empty() && !join_budget_.Take(CredentialOf(join), NowMs())) {
     Refuse(member, kRefusedJoinsTooOften,
            "[" + join.roster_id + "] (" + (join.presenter ? "presenter" : "attendee") + ") of meeting [" +
                join.meet_id + "] joins too often: at most " + std::to_string(options_.join_burst) +
@@ -556,6 +557,13 @@ void MeetingHub::Drop(Member& member, const char* why) {
   if (member.link != nullptr) member.link->Close(why);
   member.link = nullptr;
   dropped_.push_back(member.id);
+}
+
+uint64_t MeetingHub::NowMs() const { return options_.clock != nullptr ? options_.clock->NowMs() : vz::MonotonicMs(); }
+
+bool MeetingHub::TakeReplay(const Member& member, size_t bytes) {
+  if (member.join.roster_id.empty()) return true;
+  return replay_budget_.Take(CredentialOf(member.join), bytes, NowMs());
 }
 
 void MeetingHub::RetireSession(Session& session) {

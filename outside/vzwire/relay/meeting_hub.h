@@ -19,6 +19,8 @@
 #include "outside/vzwire/relay/join_request.h"
 #include "common/log_budget.h"
 #include "outside/vzwire/relay/relay_frame.h"
+#include "outside/vzwire/relay/replay_budget.h"
+#include "platform/clock.h"
 
 namespace vzrelay {
 
@@ -70,6 +72,14 @@ struct HubOptions {
   // Past it a join is refused and the connection it would replace stays.
   uint32_t join_burst = kJoinBurst;
   uint64_t join_refill_ms = kJoinRefillMs;
+  // What a credential with a roster id may be replayed (a late joiner's
+  // screen, replay_budget.h): this many bytes at once, then one more KiB
+  // every this many milliseconds. A replay past it waits.
+  size_t replay_burst_bytes = kReplayBurstBytes;
+  uint64_t replay_refill_ms_per_kib = kReplayRefillMsPerKiB;
+  // The clock the join and replay budgets read; the monotonic clock when
+  // null (tests move a fake one).
+  const vz::Clock* clock = nullptr;
   // The log's budget for lines about members that have proven nothing, and
   // the one for refusals of good credentials (common/log_budget.h): this
   // many lines at once, then one more every this many milliseconds (20,
@@ -225,6 +235,12 @@ class MeetingHub {
   void SendToOthers(Session& session, const Member* except, FrameKind kind, const uint8_t* data,
                     size_t size);
   void SendToOthers(Session& session, const Member* except, FrameKind kind, const SharedPayload& payload);
+  // Whether `bytes` more of a replay (what a late joiner needs to draw) may
+  // be sent to `member` now: counted against its credential's replay budget
+  // when true; false while the budget holds less (the role tries again when
+  // the member is next drained). A member without a roster id (possible
+  // only without a secret) replaces no one and is not counted.
+  bool TakeReplay(const Member& member, size_t bytes);
   // Closes and forgets a member (a protocol fault, a full backlog, a role's
   // decision); logged with `why`. For the roles as well.
   void Drop(Member& member, const char* why);
@@ -279,6 +295,7 @@ class MeetingHub {
   void EndSessionInside(Session& session, uint32_t reason, uint32_t arg);
   void RetireSession(Session& session);
   void ReapDropped();
+  uint64_t NowMs() const;
 
   HubOptions options_;
   std::map<MemberId, std::unique_ptr<Member>> members_;
@@ -293,6 +310,7 @@ class MeetingHub {
   vz::LogBudget unproven_log_;
   vz::LogBudget admitted_refusal_log_;
   JoinBudget join_budget_;
+  ReplayBudget replay_budget_;
 };
 
 }  // namespace vzrelay

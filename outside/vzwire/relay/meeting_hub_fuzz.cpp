@@ -37,6 +37,9 @@ using vzrelay::FrameKind;
 // The members' backlog limit, low enough that a few steps fill it (what
 // a member may be sent then runs short of what it asks for).
 constexpr size_t kBacklogLimit = 2u << 20;
+// A replay budget of a few caches, so that replays wait for it and go on
+// as it refills, between the steps that add caches and blocks.
+constexpr size_t kReplayBurst = 64u << 10;
 
 // Field numbers of the sharing messages built here.
 using vz::dsdef::DsBlock;
@@ -206,6 +209,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vzrelay::HubOptions options;
   if (with_secret) options.member_secret = kSecret;
   options.member_backlog_limit = kBacklogLimit;
+  options.replay_burst_bytes = kReplayBurst;
+  options.replay_refill_ms_per_kib = 1;
   vzrelay::MeetingHub hub(options);
   vzrelay::InstallRelayRoles(hub);
   const auto connect = [&](Slot& slot) {

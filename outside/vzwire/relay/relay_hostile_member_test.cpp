@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "contracts/ds_command_record.h"
 #include "outside/vzwire/relay/raw_member_testlib.h"
 #include "outside/vzwire/relay/relay_process_testlib.h"
 #include "outside/vzwire/relay/sharing_server_role.h"
@@ -42,18 +43,18 @@ TEST(RelayHostileMemberTest, ACommandCarriesTheRosterIdItsSenderJoinedWith) {
   RawMember mallory;
   ASSERT_TRUE(mallory.Join(relay.Port(), PlainJoin("mallory")));
 
-  // mallory moves the presenter's pointer as bob, who holds control: the
-  // presenter reads it as mallory's.
-  ASSERT_TRUE(mallory.Send(Command(2, "bob", "alice")));
+  // mallory asks for control as bob (input from a member not given
+  // control is not relayed at all): the presenter reads it as mallory's.
+  ASSERT_TRUE(mallory.Send(Command(DSCommandRequestControl, "bob", "alice")));
   DsData seen;
   ASSERT_TRUE(pair.presenter.Next(&seen));
-  EXPECT_EQ(seen.command().type(), 2u);
+  EXPECT_EQ(seen.command().type(), uint64_t{DSCommandRequestControl});
   EXPECT_EQ(seen.command().src_roster_id(), "mallory");
   EXPECT_EQ(seen.command().dst_roster_id(), "alice");
 
   // A second command field (merged by a parser, so its sender would win)
   // and an answer code change nothing.
-  DsData twice = Command(3, "mallory", "alice");
+  DsData twice = Command(DSCommandReleaseControl, "mallory", "alice");
   DsCommand* again = twice.mutable_command();
   std::string bytes = twice.SerializeAsString();
   DsData tail;
@@ -63,23 +64,23 @@ TEST(RelayHostileMemberTest, ACommandCarriesTheRosterIdItsSenderJoinedWith) {
   (void)again;
   ASSERT_TRUE(mallory.SendBytes(bytes));
   ASSERT_TRUE(pair.presenter.Next(&seen));
-  EXPECT_EQ(seen.command().type(), 3u);
+  EXPECT_EQ(seen.command().type(), uint64_t{DSCommandReleaseControl});
   EXPECT_EQ(seen.command().src_roster_id(), "mallory");
   EXPECT_FALSE(seen.has_code());
 
   // No addressee: everyone else hears it, still as mallory's.
-  ASSERT_TRUE(mallory.Send(Command(4, "alice", "")));
+  ASSERT_TRUE(mallory.Send(Command(DSCommandLog, "alice", "")));
   for (RawMember* member : {&pair.attendee, &pair.presenter}) {
     SCOPED_TRACE(member == &pair.attendee ? "the attendee" : "the presenter");
     ASSERT_TRUE(member->Next(&seen));
-    EXPECT_EQ(seen.command().type(), 4u);
+    EXPECT_EQ(seen.command().type(), uint64_t{DSCommandLog});
     EXPECT_EQ(seen.command().src_roster_id(), "mallory");
   }
 
   // bob's own command is his, unchanged.
-  ASSERT_TRUE(pair.attendee.Send(Command(5, "bob", "alice")));
+  ASSERT_TRUE(pair.attendee.Send(Command(DSCommandAnnotation, "bob", "alice")));
   ASSERT_TRUE(pair.presenter.Next(&seen));
-  EXPECT_EQ(seen.command().type(), 5u);
+  EXPECT_EQ(seen.command().type(), uint64_t{DSCommandAnnotation});
   EXPECT_EQ(seen.command().src_roster_id(), "bob");
   EXPECT_TRUE(relay.Stop());
 }
@@ -183,14 +184,14 @@ TEST(RelayHostileMemberTest, AnAttendeesMessagesReachThePresenterWithoutDrawnFie
       forged.mutable_mouse_info()->set_cache_pdu_id(77);
       AddCache(&forged, 30, 300, "forged tile");
       AddBlock(&forged, 0, 10101, 4000, 999999);
-      if (type == DS_DATA_COMMAND) *forged.mutable_command() = Command(41, "", "alice").command();
+      if (type == DS_DATA_COMMAND) *forged.mutable_command() = Command(DSCommandRequestControl, "", "alice").command();
       std::string bytes = forged.SerializeAsString();
       if (undefined == 1) bytes += std::string("\xA0\x01\x4D", 3);  // type 77
       ASSERT_TRUE(mallory.SendBytes(bytes)) << "type " << type;
     }
   }
   // Behind them, a command for everyone: what came before it has been relayed.
-  ASSERT_TRUE(mallory.Send(Command(42, "", "")));
+  ASSERT_TRUE(mallory.Send(Command(DSCommandLog, "", "")));
 
   for (RawMember* member : {&pair.presenter, &pair.attendee}) {
     const bool presenter = member == &pair.presenter;
@@ -206,7 +207,7 @@ TEST(RelayHostileMemberTest, AnAttendeesMessagesReachThePresenterWithoutDrawnFie
       EXPECT_FALSE(seen.has_mouse_info());
       EXPECT_EQ(seen.caches_size(), 0);
       EXPECT_EQ(seen.blocks_size(), 0);
-    } while (!(seen.type() == DS_DATA_COMMAND && seen.command().type() == 42));
+    } while (!(seen.type() == DS_DATA_COMMAND && seen.command().type() == DSCommandLog));
     // The requests and the command addressed to the presenter still reach
     // it, once (their copies retyped 77 are dropped); the last command
     // reaches everyone.

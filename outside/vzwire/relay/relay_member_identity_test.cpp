@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "contracts/av_roster_change.h"
+#include "contracts/ds_command_record.h"
 #include "outside/vzwire/relay/meeting_hub.h"
 #include "outside/vzwire/relay/member_credential.h"
 #include "outside/vzwire/relay/raw_member_testlib.h"
@@ -205,10 +206,10 @@ TEST(RelayMemberIdentityTest, RecordsInsideAnyMessageReachAttendeesOnlyFromThePr
   // Type 999 (field 20 as a varint), written by hand: the schema has no such value.
   const std::string undefined = untyped.SerializeAsString() + std::string("\xA0\x01\xE7\x07", 4);
   DsData addressed = records;
-  addressed.mutable_command()->set_type(7);
+  addressed.mutable_command()->set_type(DSCommandRequestControl);
   addressed.mutable_command()->set_dst_roster_id("bob");
   DsData unaddressed = records;
-  unaddressed.mutable_command()->set_type(8);
+  unaddressed.mutable_command()->set_type(DSCommandLog);
   ASSERT_TRUE(mallory.SendBytes(undefined));
   for (const DsData* message : {&untyped, &addressed, &unaddressed}) {
     ASSERT_TRUE(mallory.Send(*message)) << "the message of command type " << message->command().type();
@@ -233,7 +234,7 @@ TEST(RelayMemberIdentityTest, RecordsInsideAnyMessageReachAttendeesOnlyFromThePr
     EXPECT_FALSE(seen.has_mouse_info());
     commands.push_back(seen.command().type());
   }
-  EXPECT_EQ(commands, (std::vector<uint32_t>{7, 8}));
+  EXPECT_EQ(commands, (std::vector<uint32_t>{DSCommandRequestControl, DSCommandLog}));
   EXPECT_TRUE(relay.Stop());
 }
 

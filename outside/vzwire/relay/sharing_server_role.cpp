@@ -14,6 +14,7 @@
 #include "common/budgeted_log.h"
 #include "common/log_text.h"
 #include "common/trace_client.h"
+#include "contracts/ds_command_record.h"
 #include "contracts/proto/dsdef_fields.h"
 #include "platform/clock.h"
 
@@ -44,6 +45,8 @@ constexpr int kMouseCacheIndex = DsMouseInfo::kCacheIndexFieldNumber,
 constexpr int kCommandType = DsCommand::kTypeFieldNumber, kCommandSrcRosterId = DsCommand::kSrcRosterIdFieldNumber,
               kCommandDstRosterId = DsCommand::kDstRosterIdFieldNumber;
 
+// Command types the members' programs ignore (neither input nor control).
+constexpr int32_t kIgnoredCommandFirst = 20, kIgnoredCommandSecond = 21;
 // The most blocks in one late-joiner blocks message.
 constexpr size_t kReplayBlocks = 16384;
 // The blocks of a cache request looked at: an attendee asks for each cache
@@ -279,8 +282,10 @@ class SharingServerRole : public SessionRole {
     uint64_t since_seq = 0;  // caches kept before this it has already
     uint64_t until_seq = 0;  // caches kept from this on reach it as relayed (held behind the replay)
     uint64_t next_index = 0;  // the next cache index to look at
+    uint64_t next_position = 0;  // the next block position to send
     bool caches_sent = false;
     bool blocks_sent = false;
+    bool paced = false;  // it waited for its credential's replay budget (logged once)
     bool mouse_sent = false;
     std::deque<SharedPayload> held;
     size_t held_bytes = 0;
@@ -427,6 +432,7 @@ class SharingServerRole : public SessionRole {
     }
     const std::vector<const std::string*> addressees = Submessages(command, kCommandDstRosterId);
     const std::string addressee = addressees.empty() ? std::string() : *addressees.back();
+    if (!ControlAllows(session, from, Varint(command, kCommandType), addressee)) return false;
     // The command again, its sender set where the first one stood (or
     // after its type), every other sender left out.
     UnknownFieldSet stamped;
@@ -481,6 +487,45 @@ class SharingServerRole : public SessionRole {
     return false;
   }
 
+  // Remote control as the presenter grants it: the member its GIVE_CONTROL
+  // names holds control until the presenter's STOP_CONTROL to it, the
+  // holder's RELEASE_CONTROL, or the end of the presentation (a new
+  // presenter's or a STOP). Input (a command of no other type) from any
+  // other member is dropped here (counted, logged within a budget): the
+  // presenter would refuse it, each refusal costing its UI thread and an
+  // answer. Requests, answers and annotation pass as they are.
+  bool ControlAllows(const Session& session, const Member& from, uint64_t type, const std::string& addressee) {
+    if (IsPresenter(from)) {
+      if (type == DSCommandGiveControl) {
+        controller_ = addressee;
+      } else if (type == DSCommandStopControl && (addressee.empty() || addressee == controller_)) {
+        controller_.clear();
+      }
+      return true;
+    }
+    const bool holds = !controller_.empty() && from.join.roster_id == controller_;
+    if (holds && type == DSCommandReleaseControl) controller_.clear();
+    if (holds || !IsControlInput(type)) return true;
+    ++control_input_dropped_;
+    VZ_LOG_BUDGETED("member %s does not hold remote control in session %s of meeting [%s] and sent input "
+                    "(command type %llu); dropped (%llu so far)",
+                    vz::LogText(from.join.roster_id).c_str(), vz::LogText(session.id).c_str(),
+                    vz::LogText(session.meeting).c_str(), static_cast<unsigned long long>(type),
+                    static_cast<unsigned long long>(control_input_dropped_));
+    return false;
+  }
+
+  // Whether a command of `type` carries remote mouse or keyboard input:
+  // every type the protocol gives no other meaning does.
+  static bool IsControlInput(uint64_t type) {
+    constexpr int32_t kOther[] = {DSCommandStopControl,    DSCommandGiveControl,    DSCommandPauseControl,
+                                  DSCommandRequestControl, DSCommandReleaseControl, DSCommandRefuseControl,
+                                  kIgnoredCommandFirst,    kIgnoredCommandSecond,   DSCommandAnnotation,
+                                  DSCommandLog};
+    return std::none_of(std::begin(kOther), std::end(kOther),
+                        [type](int32_t other) { return type == static_cast<uint64_t>(other); });
+  }
+
   // The common header of a server's message (code only on answers).
   static void AddHeader(UnknownFieldSet* message, const Session& session, uint64_t type, bool with_code,
                         uint64_t code) {
@@ -517,7 +562,10 @@ class SharingServerRole : public SessionRole {
       Answer(member, session, kStart, kCodeDsidAlreadyStart);
       return false;
     }
-    if (presenter_roster_ != member.join.roster_id) ForgetShared();  // a new presenter's screen
+    if (presenter_roster_ != member.join.roster_id) {  // a new presenter's screen, and no control given
+      ForgetShared();
+      controller_.clear();
+    }
     presenter_ = &member;
     presenter_roster_ = member.join.roster_id;
     VZ_LOG("%s presents in session %s of meeting [%s]", vz::LogText(member.join.roster_id).c_str(),
@@ -557,8 +605,10 @@ class SharingServerRole : public SessionRole {
     Pump(session, member);
   }
 
-  // Sends the member's replay while its queue is short; asks to be called
-  // again (OnDrained) when it is not.
+  // Sends the member's replay while its queue is short and its credential's
+  // replay budget allows; asks to be called again (OnDrained) when either
+  // does not. What the presenter sent meanwhile (held) is not replay: it
+  // is what every member gets, and spends no budget.
   void Pump(Session& session, Member& member) {
     for (;;) {
       const auto found = replays_.find(&member);
@@ -580,14 +630,28 @@ class SharingServerRole : public SessionRole {
           replay.caches_sent = true;
           continue;
         }
+        if (!Afford(session, member, replay, kept->second.message->size())) return;
         replay.next_index = kept->first + 1;
         hub_.SendTo(member, FrameKind::kDataBinary, kept->second.message);
       } else if (!replay.blocks_sent) {
-        replay.blocks_sent = true;
-        for (const SharedPayload& blocks : BlocksReplay(session)) {
-          if (!hub_.SendTo(member, FrameKind::kDataBinary, blocks)) return;
+        // The message holding the next position: a block changed since the
+        // replay began came behind it as relayed, so one sent again is
+        // harmless and none is missed if the messages were made anew.
+        const std::vector<SharedPayload>& messages = BlocksReplay(session);
+        if (messages.empty()) {
+          replay.blocks_sent = true;
+          continue;
         }
+        const auto after = std::upper_bound(blocks_replay_first_.begin(), blocks_replay_first_.end(),
+                                            replay.next_position);
+        const size_t at = after == blocks_replay_first_.begin() ? 0 : (after - blocks_replay_first_.begin()) - 1;
+        const SharedPayload message = messages[at];
+        if (!Afford(session, member, replay, message->size())) return;
+        replay.blocks_sent = at + 1 == messages.size();
+        if (!replay.blocks_sent) replay.next_position = blocks_replay_first_[at + 1];
+        if (!hub_.SendTo(member, FrameKind::kDataBinary, message)) return;
       } else if (!replay.mouse_sent) {
+        if (mouse_info_ && !Afford(session, member, replay, mouse_info_->size())) return;
         replay.mouse_sent = true;
         if (mouse_info_) hub_.SendTo(member, FrameKind::kDataBinary, mouse_info_);
       } else if (!replay.held.empty()) {
@@ -603,12 +667,29 @@ class SharingServerRole : public SessionRole {
     }
   }
 
+  // Whether `bytes` more of the replay may be sent now (the credential's
+  // replay budget, MeetingHub::TakeReplay); else the replay waits, and the
+  // member is drained again as the server's loop turns.
+  bool Afford(const Session& session, Member& member, Replay& replay, size_t bytes) {
+    if (hub_.TakeReplay(member, bytes)) return true;
+    member.wants_drain = true;
+    if (!replay.paced) {
+      replay.paced = true;
+      VZ_LOG_BUDGETED("%s was replayed the screen of session %s of meeting [%s] of late: the rest of its replay "
+                      "comes at its replay budget's pace",
+                      vz::LogText(member.join.roster_id).c_str(), vz::LogText(session.id).c_str(),
+                      vz::LogText(session.meeting).c_str());
+    }
+    return false;
+  }
+
   bool Stop(Session& session, Member& member) {
     if (!IsPresenter(member)) return false;
     VZ_LOG("%s stopped presenting in session %s of meeting [%s]", vz::LogText(member.join.roster_id).c_str(),
            vz::LogText(session.id).c_str(), vz::LogText(session.meeting).c_str());
     presenter_ = nullptr;
     presenter_roster_.clear();
+    controller_.clear();
     key_frame_asked_ = false;
     ForgetShared();
     UnknownFieldSet end;
@@ -713,6 +794,7 @@ class SharingServerRole : public SessionRole {
   const std::vector<SharedPayload>& BlocksReplay(const Session& session) {
     if (blocks_replay_fresh_) return blocks_replay_;
     blocks_replay_.clear();
+    blocks_replay_first_.clear();
     UnknownFieldSet blocks;
     AddHeader(&blocks, session, kCreateBlocks, false, 0);
     const size_t header = Serialized(blocks)->size();
@@ -727,6 +809,7 @@ class SharingServerRole : public SessionRole {
         count = 0;
         bytes = header;
       }
+      if (count == 0) blocks_replay_first_.push_back(position);
       blocks.AddLengthDelimited(kFieldBlocks, block.bytes);
       ++count;
       bytes += more;
@@ -822,6 +905,7 @@ class SharingServerRole : public SessionRole {
     kept_bytes_ = 0;
     blocks_.clear();
     blocks_replay_.clear();
+    blocks_replay_first_.clear();
     blocks_replay_fresh_ = false;
     sharing_info_.reset();
     mouse_info_.reset();
@@ -844,6 +928,8 @@ class SharingServerRole : public SessionRole {
   MeetingHub& hub_;
   Member* presenter_ = nullptr;    // while connected
   std::string presenter_roster_;   // until STOP, so a reconnecting presenter finds its screen
+  std::string controller_;         // the roster id the presenter gave remote control to, if any
+  uint64_t control_input_dropped_ = 0;
   std::map<uint64_t, KeptCache> caches_;
   std::deque<uint64_t> order_;
   size_t kept_bytes_ = 0;
@@ -858,6 +944,7 @@ class SharingServerRole : public SessionRole {
   uint64_t key_frame_asked_ms_ = 0;  // when it heard it
   uint64_t key_frame_requests_coalesced_ = 0;
   std::vector<SharedPayload> blocks_replay_;  // BlocksReplay's messages
+  std::vector<uint64_t> blocks_replay_first_;  // the first position in each of them
   bool blocks_replay_fresh_ = false;
   uint64_t next_cache_seq_ = 1;
   SharedPayload join_answer_;  // made at the first JOIN

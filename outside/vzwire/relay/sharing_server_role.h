@@ -13,7 +13,11 @@
 //   replay, counted toward the member's backlog limit: a member that takes
 //   too little of it is dropped there). A JOIN while the member's replay
 //   runs is answered and restarts nothing; starting a replay costs the
-//   same however many caches are kept (they are walked as they are sent);
+//   same however many caches are kept (they are walked as they are sent).
+//   Every replay is whole (a new connection has no picture), and is sent
+//   as the credential's replay budget allows (MeetingHub::TakeReplay): a
+//   member joining anew again and again is paced, not sent the screen at
+//   each join;
 // - a member that falls behind (the server reports it: it takes much less
 //   than it is sent) no longer gets the presenter's records; once it caught
 //   up it gets the screen anew as a late joiner does, of the caches those
@@ -49,7 +53,11 @@
 // - a COMMAND is relayed with its sender (src_roster_id) set to the roster
 //   id the sending member joined with, whatever it said; it goes only to
 //   the members whose roster id its addressee (dst_roster_id) names, and
-//   to every other member when none does;
+//   to every other member when none does. Remote-control input (a command
+//   of a type without another meaning) passes only from the member the
+//   presenter's GIVE_CONTROL named, until its STOP_CONTROL to it, the
+//   holder's RELEASE_CONTROL or the presentation's end; from any other
+//   member it is dropped (counted, logged within a budget);
 // - codes are the server's: a member's message is relayed without its
 //   `code` (the rest of it stands), and a SERVER_DISCONNECT from a member
 //   is dropped;

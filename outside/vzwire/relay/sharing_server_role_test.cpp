@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "contracts/ds_command_record.h"
 #include "outside/vzwire/relay/relay_messages_testlib.h"
 #include "outside/vzwire/relay/relay_roles.h"
 
@@ -28,6 +31,7 @@ class QueueLink : public IMemberLink {
     ++kinds[kind];
     if (kind == FrameKind::kJoinConfirm && size >= 4) ssrc = vz::Load32(payload);
     if (kind == FrameKind::kDataBinary) {
+      given += size;
       DsData message;
       EXPECT_TRUE(message.ParseFromArray(payload, static_cast<int>(size)));
       received.push_back(message);
@@ -48,6 +52,7 @@ class QueueLink : public IMemberLink {
 
   std::vector<DsData> received;
   size_t backlog = 0;
+  size_t given = 0;  // bytes of sharing messages it was given in all
   size_t largest = 0;  // the largest payload it was given
   std::map<FrameKind, int> kinds;  // frames it was given of each kind
   uint32_t ssrc = 0;  // its join confirm's
@@ -60,21 +65,21 @@ class QueueLink : public IMemberLink {
 class SharingServerRoleTest : public ::testing::Test {
  protected:
   explicit SharingServerRoleTest(size_t backlog_limit = HubOptions{}.member_backlog_limit)
-      : hub_(Options(backlog_limit)) {
-    InstallRelayRoles(hub_);
-  }
+      : SharingServerRoleTest(Options(backlog_limit)) {}
+  explicit SharingServerRoleTest(HubOptions options) : hub_(std::move(options)) { InstallRelayRoles(hub_); }
   static HubOptions Options(size_t backlog_limit) {
     HubOptions options;
     options.member_backlog_limit = backlog_limit;
     return options;
   }
 
-  MemberId Join(QueueLink& link, const std::string& roster, bool presenter) {
+  MemberId Join(QueueLink& link, const std::string& roster, bool presenter,
+                const std::string& meeting = "meet-1") {
     JoinRequest join;
     join.session_type = 3;
     join.session_id = "ds-1";
-    join.meet_id = "meet-1";
-    join.token = "VDS meet-1:tok";
+    join.meet_id = meeting;
+    join.token = "VDS " + meeting + ":tok";
     join.roster_id = roster;
     join.presenter = presenter;
     const MemberId id = hub_.Connect(&link);
@@ -275,6 +280,155 @@ TEST_F(SharingServerRoleTest, ALateJoinersBlocksComeInMessagesThatFitAFrame) {
   EXPECT_LE(late.largest, kMaxDataPayload);
 }
 
+// Past the cache budget the oldest caches go, but not the one the cursor
+// shows: the cursor message names it by its own fields (its cache index and
+// PDU id), not by a block's. An attendee asking for the cursor's picture is
+// answered from what is kept; the oldest cache nothing shows is gone.
+TEST_F(SharingServerRoleTest, TheCursorsCacheIsKeptPastTheCacheBudgetUnderItsOwnId) {
+  const MemberId presenter = Join(presenter_, "alice", true);
+  Send(presenter, Header(DS_DATA_START));
+  constexpr uint64_t kCursorIndex = 7, kCursorPduId = 4321;
+  DsData cursor_cache = Header(DS_DATA_CREATE_CACHES);
+  AddCache(&cursor_cache, kCursorIndex, kCursorPduId, std::string(1 << 20, 'c'));
+  Send(presenter, cursor_cache);
+  DsData mouse = Header(DS_DATA_CREATE_MOUSEINFO);
+  mouse.mutable_mouse_info()->set_cache_index(kCursorIndex);
+  mouse.mutable_mouse_info()->set_cache_pdu_id(kCursorPduId);
+  Send(presenter, mouse);
+  // More than the budget of caches after it, none shown by a block.
+  const uint64_t count = kSharingCacheBudget / (1 << 20) + 8;
+  for (uint64_t index = 100; index < 100 + count; ++index) {
+    DsData caches = Header(DS_DATA_CREATE_CACHES);
+    AddCache(&caches, index, index * 10, std::string(1 << 20, 'x'));
+    Send(presenter, caches);
+  }
+  presenter_.received.clear();
+
+  QueueLink attendee;
+  const MemberId id = Join(attendee, "bob", false);
+  DsData ask = Header(DS_DATA_GET_CACHES);
+  AddBlock(&ask, 1, 10101, kCursorIndex, kCursorPduId);
+  Send(id, ask);
+  EXPECT_EQ(CacheCounts(attendee.Of(DS_DATA_GET_CACHES)), (std::map<uint64_t, int>{{kCursorIndex, 1}}))
+      << "the cursor's picture was let go";
+  Send(id, Ask({100}));  // the oldest of the others went
+  EXPECT_EQ(attendee.Of(DS_DATA_GET_CACHES).size(), 1u);
+  EXPECT_EQ(presenter_.Of(DS_DATA_GET_CACHES).size(), 1u);
+}
+
+// Members joining anew in a loop, each connection a new one with no
+// picture: every replay is whole, and what the relay replays to one
+// credential is bounded by its replay budget, not by how often it joins.
+class SharingServerRoleReplayBudgetTest : public SharingServerRoleTest {
+ protected:
+  static constexpr size_t kCaches = 40, kCacheBytes = 16 << 10, kBlocks = 64;
+  // A screen is about 660 KB: its first join and one lost connection fit.
+  static constexpr size_t kBurst = 1500u << 10;
+  static constexpr uint64_t kRefillMsPerKiB = 1;
+  SharingServerRoleReplayBudgetTest() : SharingServerRoleTest(BudgetOptions(&clock_)) {}
+  static HubOptions BudgetOptions(const vz::Clock* clock) {
+    HubOptions options;
+    options.replay_burst_bytes = kBurst;
+    options.replay_refill_ms_per_kib = kRefillMsPerKiB;
+    options.clock = clock;
+    return options;
+  }
+  // A presenter of `meeting` showing kCaches caches, kBlocks blocks and a
+  // cursor.
+  MemberId PresentScreen(QueueLink& link, const std::string& meeting) {
+    const MemberId id = Join(link, "alice", true, meeting);
+    Send(id, Header(DS_DATA_START));
+    for (uint64_t index = 1; index <= kCaches; ++index) {
+      DsData caches = Header(DS_DATA_CREATE_CACHES);
+      AddCache(&caches, index, index * 10, std::string(kCacheBytes, static_cast<char>('a' + index % 26)));
+      Send(id, caches);
+    }
+    DsData blocks = Header(DS_DATA_CREATE_BLOCKS);
+    for (uint64_t position = 0; position < kBlocks; ++position) {
+      AddBlock(&blocks, position, position, 1 + position % kCaches, (1 + position % kCaches) * 10);
+    }
+    Send(id, blocks);
+    DsData mouse = Header(DS_DATA_CREATE_MOUSEINFO);
+    mouse.mutable_mouse_info()->set_cache_index(1);
+    mouse.mutable_mouse_info()->set_cache_pdu_id(10);
+    Send(id, mouse);
+    return id;
+  }
+  // A new connection of `roster` that joins the screen and takes all it is
+  // sent; the link stays the test's.
+  QueueLink& Connect(const std::string& roster, const std::string& meeting) {
+    links_.push_back(std::make_unique<QueueLink>());
+    QueueLink& link = *links_.back();
+    const MemberId id = Join(link, roster, false, meeting);
+    Send(id, Header(DS_DATA_JOIN));
+    DrainAll(link, id);
+    ids_[&link] = id;
+    return link;
+  }
+  static bool WholeScreen(const QueueLink& link) {
+    size_t blocks = 0;
+    for (const DsData& message : link.Of(DS_DATA_CREATE_BLOCKS)) blocks += static_cast<size_t>(message.blocks_size());
+    return CacheCounts(link.Of(DS_DATA_CREATE_CACHES)).size() == kCaches && blocks == kBlocks &&
+           link.Of(DS_DATA_CREATE_MOUSEINFO).size() == 1 && link.closed.empty();
+  }
+
+  vz::FakeClock clock_{1000000};
+  std::vector<std::unique_ptr<QueueLink>> links_;
+  std::map<const QueueLink*, MemberId> ids_;
+};
+
+// One credential joined 3.9 GB out of the relay in 15 s, the whole kept
+// screen at each of its joins. Three hostile attendees, two in one meeting
+// and one in another, each join anew 20 times (their whole join budget):
+// each is replayed no more than its replay budget. The honest attendee of
+// each meeting, whose connection is lost once, gets its whole screen both
+// times, beside them.
+TEST_F(SharingServerRoleReplayBudgetTest, JoiningAnewInALoopCostsTheReplayBudgetAndAnHonestRejoinGetsTheScreen) {
+  QueueLink other_presenter;
+  PresentScreen(presenter_, "meet-1");
+  PresentScreen(other_presenter, "meet-2");
+  EXPECT_TRUE(WholeScreen(Connect("carol", "meet-1")));
+  EXPECT_TRUE(WholeScreen(Connect("dave", "meet-2")));
+  const size_t screen = links_[0]->given;
+
+  const std::pair<std::string, std::string> hostile[] = {
+      {"mallory", "meet-1"}, {"trudy", "meet-1"}, {"eve", "meet-2"}};
+  std::map<std::string, size_t> replayed;
+  for (int join = 0; join < 20; ++join) {
+    for (const auto& [roster, meeting] : hostile) replayed[roster] += Connect(roster, meeting).given;
+  }
+  for (const auto& [roster, bytes] : replayed) {
+    SCOPED_TRACE(roster);
+    EXPECT_GT(bytes, screen);  // its first joins were whole
+    EXPECT_LE(bytes, kBurst + 20 * 256 + kCacheBytes + 1024) << "a screen is " << screen << " bytes";
+  }
+  // The honest ones lose their connection and join again.
+  EXPECT_TRUE(WholeScreen(Connect("carol", "meet-1")));
+  EXPECT_TRUE(WholeScreen(Connect("dave", "meet-2")));
+}
+
+// A replay past the budget waits, it is not cut short: the new connection
+// of a member that spent its budget gets the whole screen as the budget
+// refills, and what the presenter sent meanwhile follows it.
+TEST_F(SharingServerRoleReplayBudgetTest, AReplayPastTheBudgetComesWholeAsTheBudgetRefills) {
+  const MemberId presenter = PresentScreen(presenter_, "meet-1");
+  for (int join = 0; join < 3; ++join) Connect("mallory", "meet-1");
+  QueueLink& late = *links_.back();
+  ASSERT_FALSE(WholeScreen(late));
+  DsData replaced = Header(DS_DATA_CREATE_CACHES);
+  AddCache(&replaced, 2, 777, "tile 2 again");
+  Send(presenter, replaced);
+  for (int step = 0; step < 100 && !WholeScreen(late); ++step) {
+    clock_.AdvanceMs(100 * kRefillMsPerKiB);  // 100 KiB more
+    DrainAll(late, ids_[&late]);
+  }
+  EXPECT_TRUE(WholeScreen(late));
+  ASSERT_FALSE(late.received.empty());
+  const DsData& last = late.received.back();
+  ASSERT_EQ(last.caches_size(), 1);
+  EXPECT_EQ(last.caches(0).pdu_id(), 777u);
+}
+
 // The presenter answers a key-frame request with its next blocks: while it
 // has one to answer, the attendees' requests are not passed on (each one
 // reached it, as fast as they were written).
@@ -295,6 +449,56 @@ TEST_F(SharingServerRoleTest, KeyFrameRequestsReachThePresenterOneAtATime) {
   Send(Join(again, "alice", true), Header(DS_DATA_START));
   Send(bob, Header(DS_DATA_GET_KEYFRAME));
   EXPECT_EQ(again.Of(DS_DATA_GET_KEYFRAME).size(), 1u);
+  EXPECT_TRUE(bob_link.closed.empty() && carol_link.closed.empty());
+}
+
+// Remote-control input reaches the presenter only from the member it gave
+// control to, for as long as it holds it; one attendee's clicks without
+// consent (every one refused by the presenter's program, 259,064 times in
+// 8 s) are dropped at the relay. Requests for control pass, and a grant a
+// member forges, or one given in another meeting, gives nothing.
+TEST_F(SharingServerRoleTest, RemoteControlInputPassesOnlyFromTheMemberThePresenterGaveControl) {
+  constexpr int kMouseInput = 3;  // any type without another meaning is input
+  const MemberId alice = Present(1, 16);
+  QueueLink bob_link, carol_link, other_alice_link, other_bob_link;
+  const MemberId bob = Join(bob_link, "bob", false), carol = Join(carol_link, "carol", false);
+  const MemberId other_alice = Join(other_alice_link, "alice", true, "meet-2");
+  Send(other_alice, Header(DS_DATA_START));
+  const MemberId other_bob = Join(other_bob_link, "bob", false, "meet-2");
+  const auto inputs_from = [](const QueueLink& link, const std::string& sender) {
+    int count = 0;
+    for (const DsData& message : link.Of(DS_DATA_COMMAND)) {
+      count += message.command().type() == kMouseInput && message.command().src_roster_id() == sender;
+    }
+    return count;
+  };
+
+  Send(bob, vzrelay_test::Command(kMouseInput, "bob", "alice"));
+  Send(carol, vzrelay_test::Command(DSCommandGiveControl, "alice", "carol"));  // forged
+  Send(carol, vzrelay_test::Command(DSCommandRequestControl, "carol", "alice"));
+  EXPECT_EQ(inputs_from(presenter_, "bob"), 0);
+  ASSERT_EQ(presenter_.Of(DS_DATA_COMMAND).size(), 2u);  // the forged grant, as carol's, and the request
+  EXPECT_EQ(presenter_.Of(DS_DATA_COMMAND)[1].command().type(), DSCommandRequestControl);
+  Send(alice, vzrelay_test::Command(DSCommandGiveControl, "alice", "bob"));
+  ASSERT_EQ(bob_link.Of(DS_DATA_COMMAND).size(), 2u);
+  EXPECT_EQ(bob_link.Of(DS_DATA_COMMAND)[1].command().src_roster_id(), "alice");
+  for (int i = 0; i < 100; ++i) {
+    Send(bob, vzrelay_test::Command(kMouseInput, "bob", "alice"));
+    Send(carol, vzrelay_test::Command(kMouseInput, "carol", "alice"));
+    Send(other_bob, vzrelay_test::Command(kMouseInput, "bob", "alice"));
+  }
+  EXPECT_EQ(inputs_from(presenter_, "bob"), 100);
+  EXPECT_EQ(inputs_from(presenter_, "carol"), 0);
+  EXPECT_EQ(inputs_from(other_alice_link, "bob"), 0) << "a grant of one meeting counted in another";
+  // Released by its holder, then given and stopped by the presenter.
+  Send(bob, vzrelay_test::Command(DSCommandReleaseControl, "bob", "alice"));
+  Send(bob, vzrelay_test::Command(kMouseInput, "bob", "alice"));
+  Send(alice, vzrelay_test::Command(DSCommandGiveControl, "alice", "carol"));
+  Send(carol, vzrelay_test::Command(kMouseInput, "carol", "alice"));
+  Send(alice, vzrelay_test::Command(DSCommandStopControl, "alice", "carol"));
+  Send(carol, vzrelay_test::Command(kMouseInput, "carol", "alice"));
+  EXPECT_EQ(inputs_from(presenter_, "bob"), 100);
+  EXPECT_EQ(inputs_from(presenter_, "carol"), 1);
   EXPECT_TRUE(bob_link.closed.empty() && carol_link.closed.empty());
 }
 

@@ -366,6 +366,32 @@ TEST_F(SourceChannelTest, KeyFrameRequestsAreServedFromABudgetAndALossAfterAQuie
   EXPECT_GT(transport_.packets.size(), packets_before);
 }
 
+// A request the budget cannot serve yet (within the gap after the last key
+// frame) waits, and the first picture once the budget allows is a key frame,
+// without the receiver asking again: else a receiver that lost a picture
+// stays broken until its next request.
+TEST_F(SourceChannelTest, ARequestTheBudgetDeferredIsServedOnceItAllowsWithoutAskingAgain) {
+  constexpr uint32_t kRtpMs = 90;  // RTP time stamp units a millisecond
+  constexpr int kFrameMs = 34;
+  const EncodeParams params = Level(19);
+  ASSERT_EQ(channel_->SetEncodeParam(&params), VSE_S_OK);
+  ASSERT_EQ(channel_->StartSend(), VSE_S_OK);
+  int frame = 0;
+  for (; frame < 30; ++frame) ASSERT_EQ(Frame(frame), VSE_S_OK) << frame;  // the start's key frame, then a second
+  channel_->RequestKeyFrame();
+  ASSERT_EQ(Frame(frame++), VSE_S_OK);
+  const std::vector<uint32_t> served = KeyFrameStamps(transport_);
+  ASSERT_EQ(served.size(), 2u) << "a request within the budget is served at the next picture";
+  channel_->RequestKeyFrame();  // within the gap: deferred
+  for (const int end = frame + 2 * kRequestedKeyFrameGapMs / kFrameMs; frame < end; ++frame) {
+    ASSERT_EQ(Frame(frame), VSE_S_OK) << frame;
+  }
+  const std::vector<uint32_t> key_frames = KeyFrameStamps(transport_);
+  ASSERT_EQ(key_frames.size(), 3u) << "the deferred request was never served";
+  EXPECT_GE(key_frames[2] - key_frames[1], kRtpMs * kRequestedKeyFrameGapMs);
+  EXPECT_LE(key_frames[2] - key_frames[1], kRtpMs * (kRequestedKeyFrameGapMs + 2 * kFrameMs));
+}
+
 using vz_test::GateSample;
 
 // The channel's last reference goes inside its own frame task, on its data
