@@ -21,10 +21,27 @@ enum DSCommandType : int32_t {
   DSCommandRequestControl = 10,
   DSCommandReleaseControl = 11,
   DSCommandRefuseControl = 12,
+  // Two types no client acts on (logged and ignored).
+  DSCommandUnusedFirst = 20,
+  DSCommandUnusedSecond = 21,
   DSCommandAnnotation = 30,
   DSCommandLog = 50,
-  // 20 and 21 are ignored by the client; any other value carries remote
-  // mouse and keyboard input (DSCommandInput).
+  // Any other value carries remote mouse and keyboard input (DSCommandInput).
+};
+
+// Annotation event types of DSCommandRecord::AnnotationType.
+enum DSAnnotationType : int32_t {
+  DSAnnotationPointer = 1,  // the sender's pointer indicator at the first point
+  DSAnnotationErase = 2,    // the sender's eraser at the first point
+  DSAnnotationRedo = 3,
+  DSAnnotationUndo = 4,
+  DSAnnotationRemove = 5,   // all of the sender's elements
+  DSAnnotationStroke = 11,
+  DSAnnotationFilledStroke = 12,
+  DSAnnotationRectangle = 13,
+  DSAnnotationFilledRectangle = 14,
+  DSAnnotationEllipse = 15,
+  DSAnnotationFilledEllipse = 16,
 };
 
 struct DSCommandRecord {
