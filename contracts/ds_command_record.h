@@ -44,6 +44,22 @@ enum DSAnnotationType : int32_t {
   DSAnnotationFilledEllipse = 16,
 };
 
+// Remote mouse event types of DSCommandRecord::MouseType (0: none). The
+// held clicks and the double clicks keep the presenter's UI thread for a
+// moment each (the press is held, or the two clicks spaced).
+enum DSMouseType : int32_t {
+  DSMouseMove = 1,
+  DSMouseWheel = 2,
+  DSMouseLeftDown = 10,
+  DSMouseLeftUp = 11,
+  DSMouseDoubleClick = 12,
+  DSMouseRightClick = 13,
+  DSMouseRightUp = 14,
+  DSMouseLeftClick = 20,  // held
+  DSMouseDoubleClick2 = 21,
+  DSMouseRightClickHeld = 22,
+};
+
 struct DSCommandRecord {
   char16_t SrcRosterId[128];  // the sender, zero-terminated
   char16_t DstRosterId[128];  // the addressee, zero-terminated

@@ -11,16 +11,16 @@
 namespace {
 
 enum RemoteMouseType : int32_t {
-  kMove = 1,
-  kWheel = 2,
-  kLeftDown = 10,
-  kLeftUp = 11,
-  kDoubleClick = 12,
-  kRightClick = 13,
-  kRightUp = 14,
-  kLeftClick = 20,
-  kDoubleClick2 = 21,
-  kRightClickHeld = 22,
+  kMove = DSMouseMove,
+  kWheel = DSMouseWheel,
+  kLeftDown = DSMouseLeftDown,
+  kLeftUp = DSMouseLeftUp,
+  kDoubleClick = DSMouseDoubleClick,
+  kRightClick = DSMouseRightClick,
+  kRightUp = DSMouseRightUp,
+  kLeftClick = DSMouseLeftClick,
+  kDoubleClick2 = DSMouseDoubleClick2,
+  kRightClickHeld = DSMouseRightClickHeld,
 };
 
 enum RemoteKeyType : int32_t { kKeyDown = 1, kKeyUp = 2 };

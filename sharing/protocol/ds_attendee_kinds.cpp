@@ -11,8 +11,16 @@ DsAttendeeKind DsAttendeeKindOf(const DSCommandRecord& command, bool sender_hold
     case DSCommandUnusedSecond: return DsAttendeeKind::kUnusedCommand;
     case DSCommandLog: return DsAttendeeKind::kCommandLog;
     default:
-      // Input, and a release, stop, grant, pause or refusal: the presenter
-      // acts on them only from the member holding control.
-      return sender_holds_control ? DsAttendeeKind::kRemoteInput : DsAttendeeKind::kRefusedInput;
+      break;
+  }
+  // Input, and a release, stop, grant, pause or refusal: the presenter acts
+  // on them only from the member holding control.
+  if (!sender_holds_control) return DsAttendeeKind::kRefusedInput;
+  switch (command.MouseType) {
+    case DSMouseLeftClick:
+    case DSMouseRightClickHeld:
+    case DSMouseDoubleClick:
+    case DSMouseDoubleClick2: return DsAttendeeKind::kRemoteHeldClick;
+    default: return DsAttendeeKind::kRemoteInput;
   }
 }

@@ -27,6 +27,7 @@ enum class DsAttendeeKind : uint8_t {
   kEraser,           // annotation: one step of the sender's eraser
   kAnnotation,       // annotation: a shape, undo, redo, removal, or a type nobody draws
   kRemoteInput,      // mouse and keyboard input and control answers from the member holding control
+  kRemoteHeldClick,  // a held or double click from the member holding control (the UI waits through it)
   kRefusedInput,     // the same from a member that does not hold control: answered with a stop
   kControlRequest,   // a request for control (a question on the presenter's screen)
   kUnusedCommand,    // command types no client acts on
@@ -45,7 +46,7 @@ struct DsAttendeeKindRow {
   bool per_member;      // false: the kind carries no sender
 };
 
-inline constexpr std::array<DsAttendeeKindRow, 12> kDsAttendeeKinds{{
+inline constexpr std::array<DsAttendeeKindRow, 13> kDsAttendeeKinds{{
     // About 60 moves a second, as a pointer is drawn; merging keeps one waiting.
     {DsAttendeeKind::kPointer, "pointer event", {60, 16}, true},
     {DsAttendeeKind::kEraser, "eraser event", {60, 16}, true},
@@ -53,6 +54,8 @@ inline constexpr std::array<DsAttendeeKindRow, 12> kDsAttendeeKinds{{
     {DsAttendeeKind::kAnnotation, "annotation event", {50, 50}, true},
     // Pointer moves at the display's rate, clicks and keys besides.
     {DsAttendeeKind::kRemoteInput, "remote input", {250, 4}, true},
+    // Each keeps the UI thread up to a tenth of a second: a person's few a second.
+    {DsAttendeeKind::kRemoteHeldClick, "held click", {4, 250}, true},
     // Answered with a stop at most about once a second.
     {DsAttendeeKind::kRefusedInput, "remote input without control", {1, 1000}, true},
     {DsAttendeeKind::kControlRequest, "control request", {3, 1000}, true},

@@ -130,7 +130,8 @@ class DsTpControllerTest : public ::testing::Test {
 
 // A member's command as vzrelay relays it (stamped with its sender); the
 // mouse x tags it, since the recording sink notes the type and the x.
-std::string MemberCommand(const std::string& from, int32_t type, int64_t tag, int32_t annotation_type = 0) {
+std::string MemberCommand(const std::string& from, int32_t type, int64_t tag, int32_t annotation_type = 0,
+                          int32_t mouse_type = DSMouseMove) {
   DsData message;
   message.set_type(DS_DATA_COMMAND);
   message.set_sequence(ds_test::kFixedSequence);
@@ -138,7 +139,7 @@ std::string MemberCommand(const std::string& from, int32_t type, int64_t tag, in
   command->set_type(static_cast<uint64_t>(type));
   command->set_src_roster_id(from);
   command->set_dst_roster_id("roster-1");
-  command->mutable_mouse_event()->set_type(1);
+  command->mutable_mouse_event()->set_type(static_cast<uint64_t>(mouse_type));
   command->mutable_mouse_event()->set_monitor_id(1);
   command->mutable_mouse_event()->mutable_point()->set_x(tag);
   if (annotation_type != 0) {
@@ -464,8 +465,9 @@ TEST_F(DsTpControllerTest, APresentersReadingNeverWaitsAndFloodingMembersPassOnl
 }
 
 // Input passes only from the member this presenter gave control (its grant
-// goes out through the same connection); a member's spent budget outlives
-// the presenter's reconnection, and comes back with time.
+// goes out through the same connection), its held clicks a few at a time; a
+// member's spent budget outlives the presenter's reconnection, and comes
+// back with time.
 TEST_F(DsTpControllerTest, InputPassesOnlyFromTheMemberGivenControlAndBudgetsOutliveAReconnection) {
   Join();
   const auto clicks_from = [&](const std::string& member, int count) {
@@ -482,6 +484,11 @@ TEST_F(DsTpControllerTest, InputPassesOnlyFromTheMemberGivenControlAndBudgetsOut
   ASSERT_EQ(tp_->DSSendCommand(&grant), 1);
   EXPECT_EQ(clicks_from("bob", 50), 50u);
   EXPECT_EQ(clicks_from("mallory", 50), 0u);  // its one a second is spent
+  // A held click keeps the UI thread a tenth of a second: a few at a time.
+  sink_.calls.clear();
+  for (int i = 0; i < 50; ++i) fake_.Receive(MemberCommand("bob", 40, 1, 0, DSMouseLeftClick));
+  loop_.RunUntilIdle();
+  EXPECT_EQ(CountCalls(sink_.calls, "command 40 1"), DsAttendeeKindRowOf(DsAttendeeKind::kRemoteHeldClick).budget.burst);
 
   fake_.OnTransportThread([](IMediaTransportSink* s) {
     s->OnSessionReconnecting(1, 0);
