@@ -2,8 +2,8 @@
 // Every kind of thing an attendee can make reach the presenter's program,
 // and the budget each member has for it there (the presenter's connection
 // holds them, sharing/transport/ds_presenter_intake.h). A kind the protocol
-// gains later joins the enum (before kLastKind moves to it) and gets its row
-// in kDsAttendeeKinds; the build checks one row a kind, in enum order.
+// gains later joins the enum (kLastKind then names it) and gets its row in
+// kDsAttendeeKinds; the build checks one row a kind, in enum order.
 //
 // A budget is a member's: kept under its roster id as vzrelay stamps it on
 // each command it relays (the sender's own claim is replaced there), so a
@@ -28,7 +28,7 @@ enum class DsAttendeeKind : uint8_t {
   kAnnotation,       // annotation: a shape, undo, redo, removal, or a type nobody draws
   kRemoteInput,      // mouse and keyboard input and control answers from the member holding control
   kRemoteHeldClick,  // a held or double click from the member holding control (the UI waits through it)
-  kRefusedInput,     // the same from a member that does not hold control: answered with a stop
+  kRefusedInput,     // input or a control answer from a member not holding control: answered with a stop
   kControlRequest,   // a request for control (a question on the presenter's screen)
   kUnusedCommand,    // command types no client acts on
   kCommandLog,       // a command carrying a log line
