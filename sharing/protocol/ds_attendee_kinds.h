@@ -73,7 +73,7 @@ constexpr bool DsAttendeeKindsInOrder() {
   for (size_t i = 0; i < kDsAttendeeKinds.size(); ++i) {
     if (static_cast<size_t>(kDsAttendeeKinds[i].kind) != i) return false;
   }
-  return static_cast<size_t>(DsAttendeeKind::kLastKind) + 1 == kDsAttendeeKinds.size();
+  return kDsAttendeeKinds.size() == static_cast<size_t>(DsAttendeeKind::kLastKind) + 1;
 }
 static_assert(DsAttendeeKindsInOrder(), "kDsAttendeeKinds needs one row a kind, in enum order");
 
