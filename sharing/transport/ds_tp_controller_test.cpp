@@ -529,4 +529,22 @@ TEST_F(DsTpControllerTest, WhileThePresentersEngineIsBehindMembersCommandsAreDro
   EXPECT_FALSE(Lines("the presenter's engine thread is behind").empty());
 }
 
+// The attendee keeps its gate: short of CPU, its transport's thread waits
+// for the engine before reading on (here until the wait's limit, since the
+// engine's thread handles nothing), so the server holds the presenter back.
+TEST_F(DsTpControllerTest, AnAttendeesReadingStillWaitsForItsEngine) {
+  config_.IsPresenter = 0;
+  receive_wait_ms_ = 50;
+  Join();
+  fake_.OnTransportThread([](IMediaTransportSink* s) {
+    for (int i = 0; i < 3; ++i) {
+      const std::string bytes = MemberCommand("pat", DSCommandAnnotation, i, DSAnnotationRectangle);
+      s->OnReceiveDataBinary(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<uint32_t>(bytes.size()));
+    }
+  });
+  EXPECT_EQ(Lines("received bytes to handle after 50 ms; taking more (1 so far)").size(), 1u);
+  loop_.RunUntilIdle();
+  EXPECT_EQ(CountCalls(sink_.calls, "command 30 2"), 1u);
+}
+
 }  // namespace
