@@ -21,10 +21,43 @@ enum DSCommandType : int32_t {
   DSCommandRequestControl = 10,
   DSCommandReleaseControl = 11,
   DSCommandRefuseControl = 12,
+  // Two types no client acts on (logged and ignored).
+  DSCommandUnusedFirst = 20,
+  DSCommandUnusedSecond = 21,
   DSCommandAnnotation = 30,
   DSCommandLog = 50,
-  // 20 and 21 are ignored by the client; any other value carries remote
-  // mouse and keyboard input (DSCommandInput).
+  // Any other value carries remote mouse and keyboard input (DSCommandInput).
+};
+
+// Annotation event types of DSCommandRecord::AnnotationType.
+enum DSAnnotationType : int32_t {
+  DSAnnotationPointer = 1,  // the sender's pointer indicator at the first point
+  DSAnnotationErase = 2,    // the sender's eraser at the first point
+  DSAnnotationRedo = 3,
+  DSAnnotationUndo = 4,
+  DSAnnotationRemove = 5,   // all of the sender's elements
+  DSAnnotationStroke = 11,
+  DSAnnotationFilledStroke = 12,
+  DSAnnotationRectangle = 13,
+  DSAnnotationFilledRectangle = 14,
+  DSAnnotationEllipse = 15,
+  DSAnnotationFilledEllipse = 16,
+};
+
+// Remote mouse event types of DSCommandRecord::MouseType (0: none). The
+// held clicks and the double clicks keep the presenter's UI thread for a
+// moment each (the press is held, or the two clicks spaced).
+enum DSMouseType : int32_t {
+  DSMouseMove = 1,
+  DSMouseWheel = 2,
+  DSMouseLeftDown = 10,
+  DSMouseLeftUp = 11,
+  DSMouseDoubleClick = 12,
+  DSMouseRightClick = 13,
+  DSMouseRightUp = 14,
+  DSMouseLeftClick = 20,  // held
+  DSMouseDoubleClick2 = 21,
+  DSMouseRightClickHeld = 22,
 };
 
 struct DSCommandRecord {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "client/annotation/annotation_tools.h"
+#include "common/budgeted_log.h"
 #include "common/trace_client.h"
 #include "platform/text.h"
 
@@ -25,16 +26,16 @@ int32_t ClampCoordinate(float v) {
 bool ReadAnnotationEvent(const DSCommandRecord& record, std::span<const VzPoint> array, DSAnnotationEvent* event) {
   const int32_t type = record.AnnotationType;
   if (!KnownType(type)) {
-    VZ_LOG_ERROR("annotation type [%d] unknown: event refused", type);
+    VZ_LOG_BUDGETED("annotation type [%d] unknown: event refused", type);
     return false;
   }
   if (record.PointCount > array.size()) {
-    VZ_LOG_ERROR("annotation type [%d]: point count [%u] above its array [%zu]: event refused", type,
+    VZ_LOG_BUDGETED("annotation type [%d]: point count [%u] above its array [%zu]: event refused", type,
                  record.PointCount, array.size());
     return false;
   }
   if (record.PointCount > kMaxAnnotationPoints) {
-    VZ_LOG_ERROR("annotation type [%d]: point count [%u] above [%u]: event refused", type, record.PointCount,
+    VZ_LOG_BUDGETED("annotation type [%d]: point count [%u] above [%u]: event refused", type, record.PointCount,
                  kMaxAnnotationPoints);
     return false;
   }
@@ -77,7 +78,7 @@ bool MonitorPointsToScreen(const MonitorInfo& monitor, std::vector<vz::Point>* p
                            uint64_t now_ms) {
   const float scale = monitor.DpiScale;
   if (!(scale > 0.0f) || !std::isfinite(scale)) {
-    VZ_LOG_ERROR("monitor id [%d]: scale [%f] not usable", monitor.MonitorId, static_cast<double>(scale));
+    VZ_LOG_BUDGETED("monitor id [%d]: scale [%f] not usable", monitor.MonitorId, static_cast<double>(scale));
     return false;
   }
   for (vz::Point& p : *points) {

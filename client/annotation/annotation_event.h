@@ -19,21 +19,6 @@
 #include "contracts/ds_command_record.h"
 #include "platform/ui/ui_types.h"
 
-// Annotation event types of DSCommandRecord::AnnotationType.
-enum DSAnnotationType : int32_t {
-  DSAnnotationPointer = 1,  // the sender's pointer indicator at the first point
-  DSAnnotationErase = 2,    // the sender's eraser at the first point
-  DSAnnotationRedo = 3,
-  DSAnnotationUndo = 4,
-  DSAnnotationRemove = 5,   // all of the sender's elements
-  DSAnnotationStroke = 11,
-  DSAnnotationFilledStroke = 12,
-  DSAnnotationRectangle = 13,
-  DSAnnotationFilledRectangle = 14,
-  DSAnnotationEllipse = 15,
-  DSAnnotationFilledEllipse = 16,
-};
-
 inline constexpr uint32_t kMaxAnnotationPoints = 65536;
 inline constexpr int32_t kMaxAnnotationWeight = 100;
 // Screen coordinates are kept within this bound (a generous multiple of any

@@ -169,13 +169,14 @@ std::unique_ptr<CDrawElement> CDrawElement::clone() const {
 vz::Rect CDrawElement::appendPoint(vz::Point point) {
   const vz::Point previous = points.empty() ? point : points.back();
   points.push_back(point);
+  pointsChanged();
   return PadRect(vzannotation::BoxOf(previous, point), weight);
 }
 
 vz::Rect CDrawElement::addPoint(vz::Point point) { return appendPoint(point); }
 
-vz::Rect CDrawElement::getBounds() const {
-  if (points.empty()) return {};
+const vz::Rect& CDrawElement::pointsBox() const {
+  if (box_points_ == points.size()) return box_;
   vz::Rect box{points[0].x, points[0].y, points[0].x, points[0].y};
   for (const vz::Point& p : points) {
     box.left = std::min(box.left, p.x);
@@ -183,7 +184,20 @@ vz::Rect CDrawElement::getBounds() const {
     box.right = std::max(box.right, p.x);
     box.bottom = std::max(box.bottom, p.y);
   }
-  return PadRect(box, weight);
+  box_ = box;
+  box_points_ = points.size();
+  return box_;
+}
+
+vz::Rect CDrawElement::getBounds() const {
+  if (points.empty()) return {};
+  return PadRect(pointsBox(), weight);
+}
+
+// Every kind's hit lies within the hit distance of a segment between its
+// points, or inside the box of its first two: inside this box either way.
+bool CDrawElement::mayHit(vz::Point point) const {
+  return !points.empty() && vzannotation::InPaddedBox(point, pointsBox());
 }
 
 bool CDrawElement::hitTest(vz::Point point) const {
@@ -196,16 +210,19 @@ bool CDrawElement::hitTest(vz::Point point) const {
 vz::Rect CDrawLine::addPoint(vz::Point point) {
   const vz::Rect old = getBounds();
   if (points.size() > 1) points.resize(1);
+  pointsChanged();
   return old.Union(appendPoint(point));
 }
 
 vz::Rect CDrawArrow::addPoint(vz::Point point) {
   const vz::Rect old = getBounds();
   if (points.size() > 1) points.resize(1);
+  pointsChanged();
   if (points.empty()) return appendPoint(point);
   if (vzannotation::kShapeThreshold > vzannotation::Distance(points[0], point)) return old;
   const std::vector<vz::Point> outline = vzannotation::ArrowOutline(points[0], point);
   points.insert(points.end(), outline.begin(), outline.end());
+  pointsChanged();
   return old.Union(getBounds());
 }
 
@@ -216,6 +233,7 @@ std::unique_ptr<CDrawElement> CDrawRectangle::clone() const {
 vz::Rect CDrawRectangle::addPoint(vz::Point point) {
   const vz::Rect old = getBounds();
   if (points.size() > 1) points.resize(1);
+  pointsChanged();
   if (points.empty()) return appendPoint(point);
   if (vzannotation::kShapeThreshold > vzannotation::Distance(points[0], point)) return old;
   return old.Union(appendPoint(point));

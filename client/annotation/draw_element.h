@@ -52,6 +52,11 @@ class CDrawElement {
   // The box of all points padded by the weight; all-zero without points.
   virtual vz::Rect getBounds() const;
   virtual bool hitTest(vz::Point point) const;
+  // Whether `point` may lie on the element: within the hit distance of the
+  // box of its points, which is kept, so that the test costs the same
+  // however many points the element has. hitTest is true only where this
+  // is: an eraser asks this first.
+  bool mayHit(vz::Point point) const;
 
   // What the painter needs to know of the kind.
   enum class Kind { kPolyline, kRectangle, kEllipse };
@@ -74,6 +79,16 @@ class CDrawElement {
   CDrawElement(const CDrawElement& other, bool keep_id);
   // Appends the point; the damage is the new segment's box padded by the weight.
   vz::Rect appendPoint(vz::Point point);
+  // Every change of `points` here calls it: the kept box is made again.
+  void pointsChanged() { box_points_ = kNoBox; }
+
+ private:
+  static constexpr size_t kNoBox = static_cast<size_t>(-1);
+  // The box of all points (smaller to larger coordinates, none padded),
+  // made again when the point count differs from when it was made.
+  const vz::Rect& pointsBox() const;
+  mutable vz::Rect box_{};
+  mutable size_t box_points_ = kNoBox;
 };
 
 class CDrawPoints : public CDrawElement {

@@ -305,7 +305,7 @@ void CDrawObjects::endElement() {
 vz::Rect CDrawObjects::eraseRosterElementAt(int32_t x, int32_t y, const std::string& rosterId) {
   for (int32_t i = 0; i < count(); ++i) {
     CDrawElement* e = element(i);
-    if (e->rosterId != rosterId || !e->hitTest({x, y})) continue;
+    if (e->rosterId != rosterId || !e->mayHit({x, y}) || !e->hitTest({x, y})) continue;
     const vz::Rect bounds = e->getBounds();
     pushUndo(*e, REMOVED);
     destroyAt(i);
@@ -317,7 +317,7 @@ vz::Rect CDrawObjects::eraseRosterElementAt(int32_t x, int32_t y, const std::str
 vz::Rect CDrawObjects::eraseElementAt(int32_t x, int32_t y, const std::string& rosterId) {
   for (int32_t i = 0; i < count(); ++i) {
     CDrawElement* e = element(i);
-    if (!e->hitTest({x, y})) continue;
+    if (!e->mayHit({x, y}) || !e->hitTest({x, y})) continue;
     const vz::Rect bounds = e->getBounds();
     // The eraser owns what it erased: only it can undo the erasure.
     e->rosterId = rosterId;

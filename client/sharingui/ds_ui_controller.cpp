@@ -13,6 +13,7 @@
 #include "outside/vzres/vzres.h"
 #include "outside/vzres/vzres_ids.h"
 #include "platform/clock.h"
+#include "platform/run_loop.h"
 #include "platform/text.h"
 
 namespace {
@@ -26,6 +27,10 @@ constexpr uint64_t kAnnotationLogRefillMs = 5000;
 // Held-back requests: 10 lines at once, then one every 15 s.
 constexpr uint32_t kRequestLogBurst = 10;
 constexpr uint64_t kRequestLogRefillMs = 15000;
+// Lines for commands nobody acts on, command logs and refused input from
+// several members: 20 at once, then one every 5 s each.
+constexpr uint32_t kPeerLogBurst = 20;
+constexpr uint64_t kPeerLogRefillMs = 5000;
 // The shapes menu's items, in order.
 constexpr int32_t kShapeTools[] = {kToolLine, kToolArrow, kToolRectangle, kToolTranslucentRectangle,
                                    kToolFilledRectangle, kToolEllipse, kToolTranslucentEllipse, kToolFilledEllipse};
@@ -49,7 +54,11 @@ CDSUIController::CDSUIController(const Ports& ports)
       clock_(ports.clock != nullptr ? ports.clock : &vz::SystemClock()),
       annotation_log_(kAnnotationLogBurst, kAnnotationLogRefillMs),
       point_log_(kPointLogBurst, kPointLogRefillMs),
-      request_log_(kRequestLogBurst, kRequestLogRefillMs) {
+      request_log_(kRequestLogBurst, kRequestLogRefillMs),
+      unused_log_(kPeerLogBurst, kPeerLogRefillMs),
+      command_log_(kPeerLogBurst, kPeerLogRefillMs),
+      refusal_log_(kPeerLogBurst, kPeerLogRefillMs),
+      refusals_(kRefusalBudget) {
   std::memset(sharing_info_.get(), 0, sizeof(SharingInfo));
   if (owner_ == nullptr || dialogs_ == nullptr) {
     VZ_LOG_ERROR("sharing UI without an owner: inert");
@@ -377,13 +386,17 @@ void CDSUIController::updateDSCommand(DSCommandRecord* command) {
   const RosterRecord* sender = owner_->FindRoster(command->SrcRosterId);
   if (sender == nullptr) return;
   const RosterRecord sender_copy = *sender;  // the map may change during a question
+  const uint64_t now = clock_->NowMs();
   switch (command->Type) {
-    case 20:
-    case 21:
-      VZ_LOG_ERROR("No need it.");
+    case DSCommandUnusedFirst:
+    case DSCommandUnusedSecond:
+      if (unused_log_.Take(now)) VZ_LOG_ERROR("No need it.%s", unused_log_.LeftOutNote().c_str());
       return;
     case DSCommandLog:
-      VZ_COLLECT("command log from [%s]", Narrow(sender_copy.RosterId, 128).c_str());
+      if (command_log_.Take(now)) {
+        VZ_COLLECT("command log from [%s]%s", Narrow(sender_copy.RosterId, 128).c_str(),
+                   command_log_.LeftOutNote().c_str());
+      }
       return;
     case DSCommandAnnotation:
       ExecuteAnnotationControl(*command, sender_copy);
@@ -403,7 +416,13 @@ void CDSUIController::updateDSCommand(DSCommandRecord* command) {
     if (command->KeyType != 0) input_.ExecuteRemoteKeyboardControling(*command);
     return;
   }
-  VZ_LOG_ERROR("%s is not controlling roster.", Narrow(sender_copy.Name, 128).c_str());
+  // Answered about once a second a member: a flood of clicks without
+  // control must not put a stop ahead of the screen for each.
+  if (!refusals_.Take(Bounded(command->SrcRosterId, 127), now)) return;
+  if (refusal_log_.Take(now)) {
+    VZ_LOG_ERROR("%s is not controlling roster.%s", Narrow(sender_copy.Name, 128).c_str(),
+                 refusal_log_.LeftOutNote().c_str());
+  }
   // A stop is never answered with a stop: two clients that each take the
   // other for not controlling would send stops back and forth for ever.
   if (command->Type == DSCommandStopControl) return;
@@ -489,7 +508,7 @@ void CDSUIController::ExecuteAnnotationControl(const DSCommandRecord& record, co
       }
     }
   }
-  owner_->CaptureNow();
+  CaptureNow();
 }
 
 // ---------------------------------------------------------------------------
@@ -722,8 +741,16 @@ const MonitorInfo* CDSUIController::GetMonitorInfo(int32_t monitor_id) {
   return Usable() ? owner_->GetMonitorInfo(monitor_id) : nullptr;
 }
 
+// Folded: the events handled in one turn of the UI thread's loop ask for
+// one capture round, asked for once they are all drawn.
 void CDSUIController::CaptureNow() {
-  if (Usable()) owner_->CaptureNow();
+  if (!Usable() || capture_asked_) return;
+  capture_asked_ = true;
+  vz::RunLoop::ForCurrentThread().Post([this, alive = alive_.Watch()] {
+    if (!*alive) return;
+    capture_asked_ = false;
+    if (Usable()) owner_->CaptureNow();
+  });
 }
 
 void CDSUIController::SetRemoteControlPaused() {

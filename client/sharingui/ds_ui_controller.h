@@ -19,7 +19,11 @@
 // without a question, logged, and the web page told (once a wait), so that
 // asking again on every refusal cannot keep the question on the screen.
 // The lines logged for what peers send over and over (annotation events and
-// their points, held-back requests) are budgeted.
+// their points, held-back requests, commands nobody acts on, refused input)
+// are budgeted. Input from a participant that does not hold control is
+// answered with a stop at most once per kRefusalBudget a participant, and
+// the capture rounds that peers' annotations and remote input ask for fold
+// into one per turn of the UI thread's loop (CaptureNow).
 //
 // Only the presenter's UI places an overlay (an attendee's sharing info
 // comes from the wire without a monitor scale). UI thread only.
@@ -38,6 +42,7 @@
 #include "client/sharingui/ds_ui_owner.h"
 #include "client/sharingui/remote_control_input.h"
 #include "common/log_budget.h"
+#include "common/rate_limiter.h"
 #include "platform/clock.h"
 
 class CDSUIController : public CDSFloatingPanelWindow,
@@ -52,6 +57,8 @@ class CDSUIController : public CDSFloatingPanelWindow,
   static constexpr size_t kMaxControlCandidates = kControlStopId - kControlFirstId;
   // Time enough to read the refusal and decide to ask again.
   static constexpr uint64_t kRequestWaitAfterRefusalMs = 30000;
+  // A stop for input without control: one at once, one more a second.
+  static constexpr vz::RateLimit kRefusalBudget{1, 1000};
 
   struct Ports {
     IDSUIOwner* owner = nullptr;         // null: the object stays inert
@@ -169,6 +176,11 @@ class CDSUIController : public CDSFloatingPanelWindow,
   vz::LogBudget annotation_log_;  // a line per annotation event
   vz::LogBudget point_log_;       // a line per annotation point
   vz::LogBudget request_log_;     // a line per held-back control request
+  vz::LogBudget unused_log_;      // a line per command type nobody acts on
+  vz::LogBudget command_log_;     // a line per command log
+  vz::LogBudget refusal_log_;     // a line per refused input
+  vz::KeyedRateLimiter<std::u16string> refusals_;  // stops for input without control, by participant
+  bool capture_asked_ = false;    // a capture round is asked for at the end of this turn
   vz::AliveFlag alive_;
 };
 

@@ -152,11 +152,42 @@ TEST_F(UIControllerTest, CommandsOfParticipantsWhoDoNotControlAreAnsweredWithASt
     DSCommandRecord command = Command(u"p1", type);
     ui_->updateDSCommand(&command);
     EXPECT_EQ(Take(), (Journal{"stop control p1"})) << type;
+    clock_.AdvanceMs(CDSUIController::kRefusalBudget.refill_ms);
   }
   DSCommandRecord stop = Command(u"p1", DSCommandStopControl);
   ui_->updateDSCommand(&stop);
   EXPECT_TRUE(Take().empty());
   EXPECT_TRUE(injector_.events.empty());
+}
+
+// Clicks written as fast as the socket took them, from participants never
+// given control, were each answered with a stop queued ahead of the screen
+// and a log line: now one stop and one line a second a participant.
+TEST_F(UIControllerTest, ClicksWithoutControlAreAnsweredAboutOnceASecondAParticipant) {
+  vz::LogLineCapture log_lines;
+  DSCommandRecord click = Command(u"p1", 40);
+  click.MouseType = 1;
+  DSCommandRecord other = Command(u"vzweb-ann", 40);
+  other.MouseType = 1;
+  for (int i = 0; i < 1000; ++i) {
+    ui_->updateDSCommand(&click);
+    ui_->updateDSCommand(&other);
+  }
+  EXPECT_EQ(Take(), (Journal{"stop control p1", "stop control vzweb-ann"}));
+  EXPECT_EQ(log_lines.Count("is not controlling roster.", vz::kFileLines), 2u);
+  clock_.AdvanceMs(CDSUIController::kRefusalBudget.refill_ms);
+  for (int i = 0; i < 1000; ++i) ui_->updateDSCommand(&click);
+  EXPECT_EQ(Take(), (Journal{"stop control p1"}));
+  EXPECT_TRUE(injector_.events.empty());
+  // Many participants at once: the line itself keeps to its own budget.
+  for (int i = 0; i < 100; ++i) {
+    const std::u16string id = u"m" + vz::Utf8ToUtf16(std::to_string(i));
+    owner_.AddRoster(id, id);
+    DSCommandRecord theirs = Command(id, 40);
+    ui_->updateDSCommand(&theirs);
+  }
+  EXPECT_EQ(Take().size(), 100u);
+  EXPECT_LE(log_lines.Count("is not controlling roster.", vz::kFileLines), 20u);
 }
 
 TEST_F(UIControllerTest, OnlyTheControllingParticipantsInputRunsMouseFirst) {
@@ -373,6 +404,7 @@ TEST_F(UIControllerTest, AnnotationShapesLandOnTheOverlayAtScreenPointsAndACaptu
   std::vector<VzPoint> points{{400, 400}, {1001, 801}};
   DSCommandRecord shape = Annotation(u"p1", DSAnnotationRectangle, points);
   ui_->updateDSCommand(&shape);
+  loop_.RunPending();
   EXPECT_EQ(owner_.captures, 1);
   EXPECT_EQ(log_lines.Count("type [13], color [0xFF0000FF], weight [4] count [2]", vz::kFileLines), 1u);
   EXPECT_EQ(log_lines.Count("monitor id [1] points [400, 400]", vz::kFileLines), 1u);  // device pixels, before the conversion
@@ -391,20 +423,24 @@ TEST_F(UIControllerTest, AnnotationShapesLandOnTheOverlayAtScreenPointsAndACaptu
   DSCommandRecord undo = Annotation(u"p1", DSAnnotationUndo, none);
   ui_->updateDSCommand(&undo);
   EXPECT_EQ(drawing.count(), 0);
-  EXPECT_EQ(owner_.captures, 3);
+  loop_.RunPending();
+  EXPECT_EQ(owner_.captures, 2);  // both undos of one turn in one round
   EXPECT_TRUE(Take().empty());
 }
 
 // One participant's strokes of thousands of points wrote a line a point
 // and wrapped the presenter's log: the first lines are written, then one
-// now and then that says how many were left out.
-TEST_F(UIControllerTest, AnnotationLinesAreBudgetedAndSayWhatWasLeftOut) {
+// now and then that says how many were left out. And each event asked for a
+// capture round of its own: a turn's events now ask for one.
+TEST_F(UIControllerTest, AnnotationLinesAreBudgetedAndATurnsEventsAskForOneCaptureRound) {
   vz::LogLineCapture log_lines;
   std::vector<VzPoint> points;
   for (int i = 0; i < 5000; ++i) points.push_back({i % 1900, i % 1000});
   DSCommandRecord flood = Annotation(u"p1", DSAnnotationStroke, points);
   for (int i = 0; i < 100; ++i) ui_->updateDSCommand(&flood);
-  EXPECT_EQ(owner_.captures, 100);
+  EXPECT_EQ(owner_.captures, 0);  // asked for once they are all drawn
+  loop_.RunPending();
+  EXPECT_EQ(owner_.captures, 1);
   EXPECT_EQ(log_lines.Count("monitor id [1] points [", vz::kFileLines), kPointLogBurst);
   const size_t events = log_lines.Count("type [11], color [0xFF0000FF], weight [4] count [5000]", vz::kFileLines);
   EXPECT_GE(events, 1u);
@@ -428,6 +464,7 @@ TEST_F(UIControllerTest, ThePointerShowsTheSendersNameAndColourAtTheFirstScreenP
   DSCommandRecord pointer = Annotation(u"p1", DSAnnotationPointer, points);
   ui_->updateDSCommand(&pointer);
   EXPECT_EQ(Take(), (Journal{"arrow Pat One 0xFF0000FF 1010,20"}));
+  loop_.RunPending();
   EXPECT_EQ(owner_.captures, 1);
   EXPECT_EQ(ui_->overlay_for_testing().drawing().count(), 0);
   // No points: nothing shown, still captured.
@@ -435,11 +472,13 @@ TEST_F(UIControllerTest, ThePointerShowsTheSendersNameAndColourAtTheFirstScreenP
   DSCommandRecord empty = Annotation(u"p1", DSAnnotationPointer, none);
   ui_->updateDSCommand(&empty);
   EXPECT_TRUE(Take().empty());
+  loop_.RunPending();
   EXPECT_EQ(owner_.captures, 2);
   // A sender who is not a participant: nothing at all.
   DSCommandRecord stranger = Annotation(u"nobody", DSAnnotationPointer, points);
   ui_->updateDSCommand(&stranger);
   EXPECT_TRUE(Take().empty());
+  loop_.RunPending();
   EXPECT_EQ(owner_.captures, 2);
 }
 
@@ -454,6 +493,7 @@ TEST_F(UIControllerTest, UnknownMonitorsAndMalformedAnnotationsDrawNothing) {
   DSCommandRecord elsewhere = Annotation(u"p1", DSAnnotationEllipse, points);
   elsewhere.AnnotationMonitorId = 9;
   ui_->updateDSCommand(&elsewhere);
+  loop_.RunPending();
   EXPECT_EQ(owner_.captures, 0);
   EXPECT_EQ(log_lines.Count("type [15], color [0xFF0000FF], weight [4] count [2]", vz::kFileLines), 1u);
   // A count with no array, and a type nobody knows: refused, logged, captured.
@@ -465,7 +505,8 @@ TEST_F(UIControllerTest, UnknownMonitorsAndMalformedAnnotationsDrawNothing) {
   EXPECT_EQ(log_lines.Count("event refused", vz::kFileLines), 2u);
   EXPECT_EQ(log_lines.Count("type [9], color [0xFF0000FF], weight [4] count [2]", vz::kFileLines), 1u);
   EXPECT_EQ(log_lines.Count("monitor id [1] points", vz::kFileLines), 0u);
-  EXPECT_EQ(owner_.captures, 2);
+  loop_.RunPending();
+  EXPECT_EQ(owner_.captures, 1);  // one round for the turn
   EXPECT_EQ(ui_->overlay_for_testing().drawing().count(), 0);
   EXPECT_TRUE(Take().empty());
 }

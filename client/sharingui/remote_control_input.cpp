@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "client/sharingui/remote_keys.h"
+#include "common/budgeted_log.h"
 #include "common/trace_client.h"
 #include "platform/clock.h"
 #include "platform/run_loop.h"
@@ -10,16 +11,16 @@
 namespace {
 
 enum RemoteMouseType : int32_t {
-  kMove = 1,
-  kWheel = 2,
-  kLeftDown = 10,
-  kLeftUp = 11,
-  kDoubleClick = 12,
-  kRightClick = 13,
-  kRightUp = 14,
-  kLeftClick = 20,
-  kDoubleClick2 = 21,
-  kRightClickHeld = 22,
+  kMove = DSMouseMove,
+  kWheel = DSMouseWheel,
+  kLeftDown = DSMouseLeftDown,
+  kLeftUp = DSMouseLeftUp,
+  kDoubleClick = DSMouseDoubleClick,
+  kRightClick = DSMouseRightClick,
+  kRightUp = DSMouseRightUp,
+  kLeftClick = DSMouseLeftClick,
+  kDoubleClick2 = DSMouseDoubleClick2,
+  kRightClickHeld = DSMouseRightClickHeld,
 };
 
 enum RemoteKeyType : int32_t { kKeyDown = 1, kKeyUp = 2 };
@@ -56,7 +57,7 @@ std::optional<vz::Point> CDSRemoteControlInput::MapPoint(const MonitorInfo& moni
                                                          int32_t y) {
   const float scale = monitor.DpiScale;
   if (!std::isfinite(scale) || scale <= 0.0f) {
-    VZ_LOG_ERROR("monitor [%d] has no usable scale", monitor.MonitorId);
+    VZ_LOG_BUDGETED("monitor [%d] has no usable scale", monitor.MonitorId);
     return std::nullopt;
   }
   const int64_t device_x = int64_t{x} + monitor.Rect.left;
@@ -128,7 +129,7 @@ void CDSRemoteControlInput::ExecuteRemoteMouseControling(const DSCommandRecord& 
 void CDSRemoteControlInput::ExecuteRemoteKeyboardControling(const DSCommandRecord& record) {
   if (owner_ == nullptr || injector_ == nullptr) return;
   const uint8_t received = record.KeyWParam;
-  VZ_LOG_ERROR("Receive key [%u]", static_cast<unsigned>(received));
+  VZ_LOG_BUDGETED("Receive key [%u]", static_cast<unsigned>(received));
   if (!remote_keys::IsAllowed(received)) return;
   const uint8_t key = remote_keys::Translate(received);
   const std::optional<uint32_t> keysym = remote_keys::KeysymOf(key);

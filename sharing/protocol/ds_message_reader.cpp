@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "common/budgeted_log.h"
 #include "common/trace_client.h"
 #include "sharing/protocol/ds_limits.h"
 #include "sharing/protocol/ds_text.h"
@@ -38,7 +39,7 @@ void ReadDsSharingInfo(const DsSharingInfo& message, SharingInfo* info) {
   if (message.has_rect()) info->SharedRect = ReadRect(message.rect());
   int count = message.monitors_size();
   if (count > kDsMaxMonitors) {
-    VZ_LOG_ERROR("sharing info with [%d] monitors, only the first [%d] are kept", count, kDsMaxMonitors);
+    VZ_LOG_BUDGETED("sharing info with [%d] monitors, only the first [%d] are kept", count, kDsMaxMonitors);
     count = kDsMaxMonitors;
   }
   info->MonitorCount = count;
@@ -78,7 +79,7 @@ VzObjectPtr<CCacheEntry> ReadDsCache(const DsCache& message) {
     // The sender's size claims no more than it carried.
     uint64_t size = data.data_size();
     if (size > data.data().size()) {
-      VZ_LOG_ERROR("cache index [%u] slot [%d] claims [%llu] bytes and carries [%zu]", cache->Index, i,
+      VZ_LOG_BUDGETED("cache index [%u] slot [%d] claims [%llu] bytes and carries [%zu]", cache->Index, i,
                    static_cast<unsigned long long>(size), data.data().size());
       size = data.data().size();
     }
@@ -134,7 +135,7 @@ DsCommandPtr ReadDsCommand(const DsCommand& message) {
     command->AnnotationWeight = Low32(annotation.weight());
     uint32_t count = static_cast<uint32_t>(annotation.points_size());
     if (count > kDsMaxAnnotationPoints) {
-      VZ_LOG_ERROR("annotation with [%u] points, only the first [%u] are kept", count, kDsMaxAnnotationPoints);
+      VZ_LOG_BUDGETED("annotation with [%u] points, only the first [%u] are kept", count, kDsMaxAnnotationPoints);
       count = kDsMaxAnnotationPoints;
     }
     if (count != 0) {

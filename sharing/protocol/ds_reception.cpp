@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "common/budgeted_log.h"
 #include "common/trace_client.h"
 #include "dsdef.pb.h"
 #include "sharing/protocol/ds_limits.h"
@@ -41,7 +42,7 @@ void ReadParts(const DsData& message, std::vector<DsReceivedEvent>* events) {
     event.caches.reserve(static_cast<size_t>(message.caches_size()));
     for (const DsCache& cache : message.caches()) {
       if (cache.index() >= kDsCacheIndexEnd) {
-        VZ_LOG_ERROR("cache index [%llu] out of range, dropped", static_cast<unsigned long long>(cache.index()));
+        VZ_LOG_BUDGETED("cache index [%llu] out of range, dropped", static_cast<unsigned long long>(cache.index()));
         continue;
       }
       if (auto entry = ReadDsCache(cache)) event.caches.push_back(std::move(entry));
@@ -58,7 +59,7 @@ void ReadParts(const DsData& message, std::vector<DsReceivedEvent>* events) {
     event.blocks.reserve(static_cast<size_t>(message.blocks_size()));
     for (const DsBlock& block : message.blocks()) {
       if (block.index() >= kDsBlockIndexEnd) {
-        VZ_LOG_ERROR("block index [%llu] out of range, dropped", static_cast<unsigned long long>(block.index()));
+        VZ_LOG_BUDGETED("block index [%llu] out of range, dropped", static_cast<unsigned long long>(block.index()));
         continue;
       }
       if (auto entry = ReadDsBlock(block)) event.blocks.push_back(std::move(entry));
@@ -74,23 +75,25 @@ void ReadParts(const DsData& message, std::vector<DsReceivedEvent>* events) {
 
 }  // namespace
 
-std::vector<DsReceivedEvent> ReadDsReception(const uint8_t* data, size_t size, bool web_attendee) {
+std::vector<DsReceivedEvent> ReadDsReception(const uint8_t* data, size_t size, bool web_attendee, int32_t* type_out) {
   std::vector<DsReceivedEvent> events;
+  if (type_out != nullptr) *type_out = 0;
   if (size > kDsMaxMessageBytes) {
-    VZ_LOG_ERROR("message of [%zu] bytes is too large, dropped", size);
+    VZ_LOG_BUDGETED("message of [%zu] bytes is too large, dropped", size);
     return events;
   }
   if (!DsPartsWithin(data, size, DsData::descriptor(), kDsMaxMessageParts)) {
-    VZ_LOG_ERROR("message of [%zu] bytes is malformed or has too many parts, dropped", size);
+    VZ_LOG_BUDGETED("message of [%zu] bytes is malformed or has too many parts, dropped", size);
     return events;
   }
   DsData message;
   if ((data == nullptr && size != 0) || !message.ParseFromArray(data, static_cast<int>(size))) {
-    VZ_LOG_ERROR("message of [%zu] bytes is not a sharing message, dropped", size);
+    VZ_LOG_BUDGETED("message of [%zu] bytes is not a sharing message, dropped", size);
     return events;
   }
   const int type = message.type();
   const int code = message.code();
+  if (type_out != nullptr) *type_out = type;
   switch (type) {
     case DS_DATA_START:
     case DS_DATA_JOIN:
@@ -110,7 +113,7 @@ std::vector<DsReceivedEvent> ReadDsReception(const uint8_t* data, size_t size, b
       break;
   }
   if (code != DS_CODE_SUCCESS) {
-    VZ_LOG("on_message type [%d] crCode=[%d]", type, code);
+    VZ_LOG_BUDGETED("on_message type [%d] crCode=[%d]", type, code);
     if (type != DS_DATA_COMMAND) events.push_back(Error(code));
     return events;
   }

@@ -11,6 +11,9 @@
 // this order: sharing info, caches, mouse info, blocks (to the request path
 // for GET_CACHES), command.
 //
+// The lines logged for what another member sent (malformed messages,
+// entries out of range) are budgeted (common/budgeted_log.h).
+//
 // Bytes that are not a message, more than kDsMaxMessageBytes, or a message
 // of more than kDsMaxMessageParts embedded parts give nothing (logged).
 // Caches and blocks whose index lies beyond what the tables hold are
@@ -49,4 +52,6 @@ struct DsReceivedEvent {
   VzObjectPtr<CVZBinaryData> web_binary;
 };
 
-std::vector<DsReceivedEvent> ReadDsReception(const uint8_t* data, size_t size, bool web_attendee);
+// `type_out`, when given, gets the message's type (0 when it was not read).
+std::vector<DsReceivedEvent> ReadDsReception(const uint8_t* data, size_t size, bool web_attendee,
+                                             int32_t* type_out = nullptr);

@@ -12,7 +12,11 @@
 // A wait lasts at most `max_wait_ms` (the engine's thread may be busy for
 // long, or stopping), and none happens once the gate is opened for good.
 //
-// Threads: Admit on the transport's thread; Handled on the engine's thread;
+// A presenter's transport never waits here: the same thread writes the
+// screen, and what attendees send must not hold it up. It asks TryAdmit and
+// drops members' messages while the engine's thread is behind.
+//
+// Threads: Admit and TryAdmit on the transport's thread; Handled on the engine's thread;
 // Open from any thread.
 #include <condition_variable>
 #include <cstddef>
@@ -27,6 +31,10 @@ class CDsReceiveGate {
   // max_wait_ms, or until Open), then counts `size` more. False when the
   // wait ran out of time.
   bool Admit(size_t size);
+  // Never waits: counts `size` and true while no more than the limit is
+  // still to be handled (or the gate is open); false, counting nothing,
+  // otherwise.
+  bool TryAdmit(size_t size);
   // `size` bytes counted by Admit were handled (or dropped unhandled).
   void Handled(size_t size);
   // Lets any waiter go; later Admits count but never wait.

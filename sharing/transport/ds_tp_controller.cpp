@@ -24,6 +24,13 @@ constexpr char16_t kJoinParametersPrefix[] = u"sessionid=";
 // handled, and whatever an attendee short of CPU has not taken waits where
 // vzrelay counts it (the kernel's buffers and its own queue).
 constexpr size_t kReceivedWaitingLimit = 0;
+// Members' messages a presenter's engine thread may have waiting: a few
+// hundred commands, more than several members' bursts within their budgets;
+// more are dropped, never waited for.
+constexpr size_t kPresenterWaitingLimit = 32u << 10;
+// WMTP_RECEIVED's lParam: the gate that counted the message.
+constexpr intptr_t kAttendeeGate = 0;
+constexpr intptr_t kPresenterGate = 1;
 
 // Free functions of the records a posted message owns (see ds_tp_messages.h).
 template <typename Entry>
@@ -74,7 +81,9 @@ CDSTpController::CDSTpController(IDSTpSink* sink, const DsTpOptions& options)
       config_(new DSSessionConfig()),
       proxy_(new NetworkProxyEntry()),
       receive_gate_(kReceivedWaitingLimit, options.receive_wait_ms),
-      receive_wait_ms_(options.receive_wait_ms) {
+      receive_wait_ms_(options.receive_wait_ms),
+      presenter_gate_(kPresenterWaitingLimit, 0),
+      intake_(clock_) {
   VZ_LOG_OBJ("");
   transport_->CreateInstance(AsSink(), kTransportSessionSharing);
 }
@@ -131,6 +140,7 @@ int32_t CDSTpController::DSDisconnect() {
   // The transport's thread may wait for this thread, which is about to
   // wait for it.
   receive_gate_.Open();
+  presenter_gate_.Open();
   transport_->Leave();
   transport_->ReleaseInstance();
   return 1;
@@ -200,6 +210,8 @@ int32_t CDSTpController::DSRequestCaches(CKeyframeEntry* const* list, int32_t co
 
 int32_t CDSTpController::DSSendCommand(const DSCommandRecord* command) {
   if (command == nullptr) return 0;
+  // Before it leaves: the holder's first input may come back at once.
+  intake_.OnSent(*command);
   std::string bytes;
   return builder_.BuildCommand(*command, &bytes) ? SendData(bytes) : 0;
 }
@@ -287,11 +299,11 @@ void CDSTpController::OnSessionReconnecting(int32_t reason, int32_t value) {
 }
 
 void CDSTpController::OnReceiveDataUtf8(const char* /*data*/, uint32_t size) {
-  VZ_LOG("[%u] bytes of text, not used", size);
+  if (intake_.TakeUnsigned(DsAttendeeKind::kText, true)) VZ_LOG("[%u] bytes of text, not used", size);
 }
 
 void CDSTpController::OnReceiveDataUtf8(const std::string& text) {
-  VZ_LOG("[%zu] bytes of text, not used", text.size());
+  if (intake_.TakeUnsigned(DsAttendeeKind::kText, true)) VZ_LOG("[%zu] bytes of text, not used", text.size());
 }
 
 void CDSTpController::OnReceiveDataBinary(const uint8_t* data, uint32_t size) { HandleReceived(data, size); }
@@ -305,6 +317,10 @@ void CDSTpController::OnSendBacklog(uint32_t value) {
 }
 
 void CDSTpController::HandleReceived(const uint8_t* data, size_t size) {
+  if (presenter_.load()) {
+    HandlePresenterReceived(data, size);
+    return;
+  }
   if (!receive_gate_.Admit(size) && receive_waits_++ % 100 == 0) {
     VZ_LOG("the engine's thread still has %zu received bytes to handle after %u ms; taking more (%llu so far)",
            receive_gate_.Waiting(), receive_wait_ms_, static_cast<unsigned long long>(receive_waits_));
@@ -312,7 +328,51 @@ void CDSTpController::HandleReceived(const uint8_t* data, size_t size) {
   std::vector<DsReceivedEvent> events = ReadDsReception(data, size, web_attendee_.load());
   for (DsReceivedEvent& event : events) PostEvent(event);
   // Behind the message's records: when it is handled, they were.
-  if (PostMessage(WMTP_RECEIVED, size, 0) == 0) receive_gate_.Handled(size);
+  if (PostMessage(WMTP_RECEIVED, size, kAttendeeGate) == 0) receive_gate_.Handled(size);
+}
+
+void CDSTpController::HandlePresenterReceived(const uint8_t* data, size_t size) {
+  int32_t type = 0;
+  std::vector<DsReceivedEvent> events = ReadDsReception(data, size, false, &type);
+  const bool room = presenter_gate_.TryAdmit(size);
+  if (events.empty() && type == DS_DATA_GET_KEYFRAME) {
+    // The presenter's next blocks answer it; only its budget is kept.
+    intake_.TakeUnsigned(DsAttendeeKind::kKeyFrameRequest, room);
+  }
+  bool posted = false;
+  for (DsReceivedEvent& event : events) {
+    if (!PresenterAdmits(event, room)) continue;
+    PostEvent(event);
+    posted = true;
+  }
+  if (!room) return;
+  if (!posted || PostMessage(WMTP_RECEIVED, size, kPresenterGate) == 0) presenter_gate_.Handled(size);
+}
+
+bool CDSTpController::PresenterAdmits(DsReceivedEvent& event, bool room) {
+  using Kind = DsReceivedEvent::Kind;
+  switch (event.kind) {
+    case Kind::kStatus:
+    case Kind::kError:
+      return true;  // the server's, never a member's
+    case Kind::kCommand:
+      switch (intake_.TakeCommand(event.command, room)) {
+        case CDsPresenterIntake::Verdict::kPass: return true;
+        case CDsPresenterIntake::Verdict::kMergedFirst: PostMessage(WMTP_POINTERS, 0, 0); return false;
+        case CDsPresenterIntake::Verdict::kMergedAgain:
+        case CDsPresenterIntake::Verdict::kDropped: return false;
+      }
+      return false;
+    case Kind::kRequestCaches:
+      return intake_.TakeUnsigned(DsAttendeeKind::kCacheRequest, room);
+    case Kind::kSharingInfo:
+    case Kind::kCaches:
+    case Kind::kMouseInfo:
+    case Kind::kBlocks:
+    case Kind::kWebBinary:
+      return intake_.TakeUnsigned(DsAttendeeKind::kPresenterRecords, room);
+  }
+  return false;
 }
 
 // Hands each event's records to a posted message; a failed post has freed
@@ -402,7 +462,11 @@ intptr_t CDSTpController::OnMessage(uint32_t msg, uintptr_t wParam, intptr_t lPa
 
 void CDSTpController::Dispatch(uint32_t msg, uintptr_t wParam, intptr_t lParam) {
   if (msg == WMTP_RECEIVED) {
-    receive_gate_.Handled(wParam);
+    (lParam == kPresenterGate ? presenter_gate_ : receive_gate_).Handled(wParam);
+    return;
+  }
+  if (msg == WMTP_POINTERS) {
+    DeliverPointers();
     return;
   }
   IDSTpSink* sink = sink_.load();
@@ -467,6 +531,16 @@ void CDSTpController::Dispatch(uint32_t msg, uintptr_t wParam, intptr_t lParam) 
       break;
     default:
       break;
+  }
+}
+
+// The latest pointer event of each member that sent one since the last
+// delivery; a sink call may clear the sink, which frees the rest.
+void CDSTpController::DeliverPointers() {
+  for (DsCommandPtr& command : intake_.TakePointers()) {
+    IDSTpSink* sink = sink_.load();
+    if (sink == nullptr) return;
+    sink->OnDSTpCommand(command.get());
   }
 }
 

@@ -8,10 +8,15 @@
 // carries the helper window (CAppThread). The transport calls the sink and
 // filter on its own threads; those calls only parse into new records and
 // post them, and every IDSTpSink call runs on the engine's thread in posting
-// order. The transport's thread waits before parsing the next message while
-// the engine's thread is behind (CDsReceiveGate), so the server's queue, not
-// this process's, holds what an attendee short of CPU has not taken. A lock guards the joined flag, the byte total and every send; it
-// is recursive, since the join confirm sends START or JOIN while holding it.
+// order. On an attendee, the transport's thread waits before parsing the
+// next message while the engine's thread is behind (CDsReceiveGate), so the
+// server's queue, not this process's, holds what an attendee short of CPU
+// has not taken. On the presenter it never waits there (the same thread
+// writes the screen): what members send passes CDsPresenterIntake, their
+// budgets and the merging of their pointers, and is dropped while the
+// engine's thread is behind. A lock guards the joined flag, the byte total
+// and every send; it is recursive, since the join confirm sends START or
+// JOIN while holding it.
 //
 // Lifetime: DSReleaseTpInstance disconnects, stops the helper window (which
 // frees every record still queued) and releases. A sink call may release
@@ -28,6 +33,7 @@
 #include "platform/clock.h"
 #include "sharing/protocol/ds_message_builder.h"
 #include "sharing/protocol/ds_reception.h"
+#include "sharing/transport/ds_presenter_intake.h"
 #include "sharing/transport/ds_receive_gate.h"
 #include "sharing/transport/ds_tp.h"
 
@@ -101,6 +107,12 @@ class CDSTpController : public IDSTp,
   int32_t SendData(const std::string& bytes);
   void CountSent(uint32_t size);
   void HandleReceived(const uint8_t* data, size_t size);
+  // The presenter's reception: never waits (CDsPresenterIntake).
+  void HandlePresenterReceived(const uint8_t* data, size_t size);
+  // Whether a presenter's received event may be posted (kCommand events
+  // that merge are posted as WMTP_POINTERS, or not at all).
+  bool PresenterAdmits(DsReceivedEvent& event, bool room);
+  void DeliverPointers();
   void PostEvent(DsReceivedEvent& event);
   void Dispatch(uint32_t msg, uintptr_t wParam, intptr_t lParam);
 
@@ -128,6 +140,10 @@ class CDSTpController : public IDSTp,
   CDsReceiveGate receive_gate_;
   const uint32_t receive_wait_ms_;
   uint64_t receive_waits_ = 0;  // the transport's thread's own
+  // The presenter's: what members send waits for the engine's thread up to
+  // a limit, past which it is dropped, never waited for.
+  CDsReceiveGate presenter_gate_;
+  CDsPresenterIntake intake_;
 };
 
 // Makes a connection whose helper window lives on the calling thread's run

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <functional>
@@ -10,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/budgeted_log.h"
 #include "common/log_capture_testlib.h"
 #include "dsdef.pb.h"
 #include "platform/run_loop.h"
@@ -97,7 +99,7 @@ class DsTpControllerTest : public ::testing::Test {
     options.clock = &clock_;
     // The fake calls back while the test's thread, the engine's, waits for
     // it, so nothing could drain the receive gate in between.
-    options.receive_wait_ms = 0;
+    options.receive_wait_ms = receive_wait_ms_;
     tp_ = DSCreateTpInstance(&sink_, options);
     return tp_;
   }
@@ -123,7 +125,37 @@ class DsTpControllerTest : public ::testing::Test {
   RecordingSink sink_;
   DSSessionConfig config_{};
   IDSTp* tp_ = nullptr;
+  uint32_t receive_wait_ms_ = 0;
 };
+
+// A member's command as vzrelay relays it (stamped with its sender); the
+// mouse x tags it, since the recording sink notes the type and the x.
+std::string MemberCommand(const std::string& from, int32_t type, int64_t tag, int32_t annotation_type = 0,
+                          int32_t mouse_type = DSMouseMove) {
+  DsData message;
+  message.set_type(DS_DATA_COMMAND);
+  message.set_sequence(ds_test::kFixedSequence);
+  DsCommand* command = message.mutable_command();
+  command->set_type(static_cast<uint64_t>(type));
+  command->set_src_roster_id(from);
+  command->set_dst_roster_id("roster-1");
+  command->mutable_mouse_event()->set_type(static_cast<uint64_t>(mouse_type));
+  command->mutable_mouse_event()->set_monitor_id(1);
+  command->mutable_mouse_event()->mutable_point()->set_x(tag);
+  if (annotation_type != 0) {
+    DsAnnotationEvent* annotation = command->mutable_annotation_event();
+    annotation->set_type(static_cast<uint64_t>(annotation_type));
+    annotation->set_monitor_id(1);
+    DsPoint* point = annotation->add_points();
+    point->set_x(tag);
+    point->set_y(1);
+  }
+  return message.SerializeAsString();
+}
+
+size_t CountCalls(const std::vector<std::string>& calls, const std::string& call) {
+  return static_cast<size_t>(std::count(calls.begin(), calls.end(), call));
+}
 
 TEST_F(DsTpControllerTest, ConnectCompletesTheConfigItHandsToTheTransport) {
   ASSERT_NE(Create(), nullptr);
@@ -288,6 +320,7 @@ TEST_F(DsTpControllerTest, SendersBuildTheirMessages) {
 }
 
 TEST_F(DsTpControllerTest, ReceivedPartsReachTheEngineInOrder) {
+  config_.IsPresenter = 0;  // a presenter's take no screen records from members
   Join();
   fake_.Receive(Header(60) + ds_test::kCommandField + ds_test::kBlockField + ds_test::kMouseInfoField +
                 ds_test::kCachesFields + ds_test::kSharingInfoField);
@@ -386,6 +419,132 @@ TEST_F(DsTpControllerTest, TheTokenNeverReachesTheLog) {
   Release();
   EXPECT_EQ(Lines("Roster [roster-1] Token:").size(), 1u);
   EXPECT_TRUE(Lines("secret-token").empty());
+}
+
+// Attendees' commands flooded a presenter whose one transport thread, which
+// also writes the screen, waited at the receive gate for the UI to take each:
+// every attendee's picture stopped. Now the presenter's reading never waits,
+// three members flooding together get no more than their budgets, their
+// pointers wait merged, and an honest member's stroke among them passes.
+TEST_F(DsTpControllerTest, APresentersReadingNeverWaitsAndFloodingMembersPassOnlyTheirBudgets) {
+  receive_wait_ms_ = 600000;  // a wait would outlast the test
+  Join();
+  const std::vector<std::string> hostile{"mallory", "trudy", "eve"};
+  std::vector<std::string> flood;
+  for (int i = 0; i < 1000; ++i) {
+    for (const std::string& member : hostile) {
+      flood.push_back(MemberCommand(member, 40, 1000 + i));                         // a click without control
+      flood.push_back(MemberCommand(member, DSCommandAnnotation, 2000 + i, DSAnnotationPointer));
+      flood.push_back(MemberCommand(member, DSCommandAnnotation, 5000 + i, DSAnnotationErase));
+    }
+    if (i == 500) flood.push_back(MemberCommand("bob", DSCommandAnnotation, 7, DSAnnotationRectangle));
+  }
+  // All of it on the transport's thread while the engine's thread handles
+  // nothing: it returns only because nothing waits.
+  fake_.OnTransportThread([&](IMediaTransportSink* s) {
+    for (const std::string& bytes : flood) {
+      s->OnReceiveDataBinary(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<uint32_t>(bytes.size()));
+    }
+  });
+  loop_.RunUntilIdle();
+  const vz::RateLimit eraser = DsAttendeeKindRowOf(DsAttendeeKind::kEraser).budget;
+  size_t clicks = 0, erasers = 0, pointers = 0;
+  for (const std::string& call : sink_.calls) {
+    clicks += call.rfind("command 40 1", 0) == 0;
+    erasers += call.rfind("command 30 5", 0) == 0;
+    pointers += call.rfind("command 30 2", 0) == 0;
+  }
+  EXPECT_EQ(clicks, hostile.size());  // one each, for the UI to answer with a stop
+  EXPECT_EQ(erasers, hostile.size() * eraser.burst);
+  // The latest pointer of each, however many came while they waited.
+  EXPECT_EQ(CountCalls(sink_.calls, "command 30 2999"), hostile.size());
+  EXPECT_EQ(pointers, hostile.size());
+  EXPECT_EQ(CountCalls(sink_.calls, "command 30 7"), 1u);  // the honest stroke
+  // The drops are logged within a budget.
+  EXPECT_LE(Lines("eraser event from member").size(), vz::kBudgetedLogBurst);
+}
+
+// Input passes only from the member this presenter gave control (its grant
+// goes out through the same connection), its held clicks a few at a time; a
+// member's spent budget outlives the presenter's reconnection, and comes
+// back with time.
+TEST_F(DsTpControllerTest, InputPassesOnlyFromTheMemberGivenControlAndBudgetsOutliveAReconnection) {
+  Join();
+  const auto clicks_from = [&](const std::string& member, int count) {
+    sink_.calls.clear();
+    for (int i = 0; i < count; ++i) fake_.Receive(MemberCommand(member, 40, 1));
+    loop_.RunUntilIdle();
+    return CountCalls(sink_.calls, "command 40 1");
+  };
+  EXPECT_EQ(clicks_from("mallory", 50), 1u);
+  DSCommandRecord grant{};
+  std::char_traits<char16_t>::copy(grant.SrcRosterId, u"roster-1", 9);
+  std::char_traits<char16_t>::copy(grant.DstRosterId, u"bob", 4);
+  grant.Type = DSCommandGiveControl;
+  ASSERT_EQ(tp_->DSSendCommand(&grant), 1);
+  EXPECT_EQ(clicks_from("bob", 50), 50u);
+  EXPECT_EQ(clicks_from("mallory", 50), 0u);  // its one a second is spent
+  // A held click keeps the UI thread a tenth of a second: a few at a time.
+  sink_.calls.clear();
+  for (int i = 0; i < 50; ++i) fake_.Receive(MemberCommand("bob", 40, 1, 0, DSMouseLeftClick));
+  loop_.RunUntilIdle();
+  EXPECT_EQ(CountCalls(sink_.calls, "command 40 1"), DsAttendeeKindRowOf(DsAttendeeKind::kRemoteHeldClick).budget.burst);
+
+  fake_.OnTransportThread([](IMediaTransportSink* s) {
+    s->OnSessionReconnecting(1, 0);
+    s->OnJoinSessionConfirm(0);
+  });
+  loop_.RunUntilIdle();
+  EXPECT_EQ(clicks_from("mallory", 50), 0u);
+  clock_.AdvanceMs(DsAttendeeKindRowOf(DsAttendeeKind::kRefusedInput).budget.refill_ms);
+  EXPECT_EQ(clicks_from("mallory", 50), 1u);
+
+  DSCommandRecord stop = grant;
+  stop.Type = DSCommandStopControl;
+  ASSERT_EQ(tp_->DSSendCommand(&stop), 1);
+  EXPECT_EQ(clicks_from("bob", 50), 1u);
+}
+
+// While the presenter's engine thread is behind, members' commands are
+// dropped, never waited for; the server's answers still pass.
+TEST_F(DsTpControllerTest, WhileThePresentersEngineIsBehindMembersCommandsAreDroppedNotWaitedFor) {
+  receive_wait_ms_ = 600000;
+  Join();
+  fake_.OnTransportThread([](IMediaTransportSink* s) {
+    for (int member = 0; member < 100; ++member) {
+      for (int i = 0; i < 40; ++i) {
+        const std::string bytes =
+            MemberCommand("m" + std::to_string(member), DSCommandAnnotation, 3, DSAnnotationRectangle);
+        s->OnReceiveDataBinary(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<uint32_t>(bytes.size()));
+      }
+    }
+    const std::string answer = Header(10);
+    s->OnReceiveDataBinary(reinterpret_cast<const uint8_t*>(answer.data()), static_cast<uint32_t>(answer.size()));
+  });
+  loop_.RunUntilIdle();
+  const size_t passed = CountCalls(sink_.calls, "command 30 3");
+  EXPECT_GT(passed, 0u);
+  EXPECT_LT(passed, 4000u / 4);  // within every budget, but past what may wait
+  EXPECT_EQ(sink_.calls.back(), "status 2");
+  EXPECT_FALSE(Lines("the presenter's engine thread is behind").empty());
+}
+
+// The attendee keeps its gate: short of CPU, its transport's thread waits
+// for the engine before reading on (here until the wait's limit, since the
+// engine's thread handles nothing), so the server holds the presenter back.
+TEST_F(DsTpControllerTest, AnAttendeesReadingStillWaitsForItsEngine) {
+  config_.IsPresenter = 0;
+  receive_wait_ms_ = 50;
+  Join();
+  fake_.OnTransportThread([](IMediaTransportSink* s) {
+    for (int i = 0; i < 3; ++i) {
+      const std::string bytes = MemberCommand("pat", DSCommandAnnotation, i, DSAnnotationRectangle);
+      s->OnReceiveDataBinary(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<uint32_t>(bytes.size()));
+    }
+  });
+  EXPECT_EQ(Lines("received bytes to handle after 50 ms; taking more (1 so far)").size(), 1u);
+  loop_.RunUntilIdle();
+  EXPECT_EQ(CountCalls(sink_.calls, "command 30 2"), 1u);
 }
 
 }  // namespace

@@ -15,5 +15,6 @@ enum : uint32_t {
   WMTP_SEND_BACKLOG = 1045,     // value, 0
   WMTP_COMMAND = 1046,          // DSCommandRecord* (new, points new[]), 0
   WMTP_WEB_BINARY = 1047,       // CVZBinaryData*, 0
-  WMTP_RECEIVED = 1048,         // bytes of one received message whose records went before, 0
+  WMTP_RECEIVED = 1048,         // bytes of one received message whose records went before, its gate
+  WMTP_POINTERS = 1049,         // members' pointer events wait in the presenter's intake, 0
 };
