@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "contracts/ds_command_record.h"
 #include "contracts/vz_transport_wrapper.h"
 #include "dsdef.pb.h"
 #include "platform/clock.h"
@@ -250,11 +251,13 @@ TEST_F(EngineRelayTest, AnAttendeesMessageLeavesThePresentersScreenItsOwn) {
   forged.mutable_mouse_info()->set_cache_index(5);
   forged.mutable_mouse_info()->set_cache_pdu_id(77);
   ASSERT_TRUE(mallory.Send(forged));
+  // (A log command: the relay passes it from any member, where it drops
+  // remote-control input from one not given control.)
   DsData marker = Header(DS_DATA_COMMAND);
-  marker.mutable_command()->set_type(77);
+  marker.mutable_command()->set_type(DSCommandLog);
   marker.mutable_command()->set_dst_roster_id("alice");
   ASSERT_TRUE(mallory.Send(marker));
-  ASSERT_TRUE(RunUntil([&] { return presenter.Has("command 77"); }));
+  ASSERT_TRUE(RunUntil([&] { return presenter.Has("command " + std::to_string(DSCommandLog)); }));
 
   const int refused_before = refused;
   const int blocks_at_hostile = tiles.block_messages, caches_at_hostile = tiles.cache_messages;
