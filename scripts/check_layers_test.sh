@@ -2,12 +2,7 @@
 # The layer check passes on the source tree and fails on planted upward and
 # sideways includes. Usage: check_layers_test.sh <source-root>
 set -uo pipefail
-case "${1:-}" in
-  --help|-h) echo "usage: $0 <source-root>  (exit 0 when every case passes, else 1 naming each failure)"; exit 0 ;;
-  -*) echo "$0: unknown option \"$1\"" >&2; echo "usage: $0 <source-root>" >&2; exit 2 ;;
-  '') echo "usage: $0 <source-root>" >&2; exit 2 ;;
-esac
-root=$1
+. "$(dirname "$0")/lib/source_root_arg.bash"
 check="$root/scripts/check_layers.sh"
 fail=0
 bash "$check" "$root" >/dev/null || { echo "FAIL: the source tree breaks its layers:"; bash "$check" "$root"; fail=1; }

@@ -6,12 +6,7 @@
 # fails names what its kept folder holds, and only what it holds.
 # Usage: run_test.sh <source-root>
 set -uo pipefail
-case "${1:-}" in
-  --help|-h) echo "usage: $0 <source-root>  (exit 0 when every case passes, else 1 naming each failure)"; exit 0 ;;
-  -*) echo "$0: unknown option \"$1\"" >&2; echo "usage: $0 <source-root>" >&2; exit 2 ;;
-  '') echo "usage: $0 <source-root>" >&2; exit 2 ;;
-esac
-root=$1
+. "$(dirname "$0")/lib/source_root_arg.bash"
 work=$(mktemp -d "${TMPDIR:-/tmp}/vzruntest.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/tree/scripts" "$work/tmp"

@@ -3,12 +3,7 @@
 # fails exactly on skips whose requirement the package list installs or that
 # name none. Usage: skipped_tests_test.sh <source-root>
 set -uo pipefail
-case "${1:-}" in
-  --help|-h) echo "usage: $0 <source-root>  (exit 0 when every case passes, else 1 naming each failure)"; exit 0 ;;
-  -*) echo "$0: unknown option \"$1\"" >&2; echo "usage: $0 <source-root>" >&2; exit 2 ;;
-  '') echo "usage: $0 <source-root>" >&2; exit 2 ;;
-esac
-root=$1
+. "$(dirname "$0")/lib/source_root_arg.bash"
 count="$root/scripts/skipped_tests.sh"
 work=$(mktemp -d "${TMPDIR:-/tmp}/vzskips.XXXXXX")
 trap 'rm -rf "$work"' EXIT
