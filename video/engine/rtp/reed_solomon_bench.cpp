@@ -58,6 +58,20 @@ void BM_OurEncode(benchmark::State& state) {
   SetCounters(state, shape.k);
 }
 
+// The same with the last source shorter (300 bytes), as a frame's last
+// packet is: the longer sources' tails count the short one as zeros.
+void BM_OurEncodeLastShort(benchmark::State& state) {
+  Shape shape(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  auto codec = CReedSolomonCodec::Create(shape.k, shape.k + shape.m);
+  std::vector<int> lengths(static_cast<size_t>(shape.k), static_cast<int>(kPacketBytes));
+  lengths.back() = 300;
+  for (auto _ : state) {
+    codec->Encode(shape.source_ptrs.data(), lengths.data(), shape.repair_ptrs.data());
+    benchmark::ClobberMemory();
+  }
+  SetCounters(state, shape.k);
+}
+
 // Our codec's matrix, n x k, for the peer.
 std::vector<uint8_t> OurMatrix(const CReedSolomonCodec& codec) {
   std::vector<uint8_t> matrix(static_cast<size_t>(codec.n()) * codec.k_for_testing());
@@ -283,6 +297,7 @@ BENCHMARK(BM_PairEncode)->Name("Pair/Encode")->Args({16, 4})->Args({60, 40});
 BENCHMARK(BM_PairRecover)->Name("Pair/Recover")->Args({16, 4})->Args({60, 40});
 BENCHMARK(BM_Kernel)->Name("Kernel/scalar_ssse3_avx2_avx512")->DenseRange(0, 3);
 BENCHMARK(BM_OurEncode)->Args({16, 4})->Args({60, 40});
+BENCHMARK(BM_OurEncodeLastShort)->Args({16, 4})->Args({60, 40});
 BENCHMARK(BM_IsalEncode)->Args({16, 4})->Args({60, 40});
 BENCHMARK(BM_OurRecover)->Args({16, 4})->Args({60, 40});
 BENCHMARK(BM_IsalRecover)->Args({16, 4})->Args({60, 40});
