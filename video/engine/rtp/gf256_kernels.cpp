@@ -2,6 +2,8 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
+
 #include "video/engine/rtp/gf256.h"
 
 namespace vz::rtp {
@@ -54,6 +56,13 @@ void ScalarDot(const uint8_t* coefficients, const uint8_t*, int sources, int row
   ScalarDotRange(coefficients, sources, rows, src, dst, 0, length);
 }
 
+// A kernel's loop for a fixed number of rows over [0, length).
+using RowsFn = void (*)(const uint8_t* tables, int sources, const uint8_t* const* src,
+                        uint8_t* const* dst, size_t length);
+// Rows of one pass in the SSSE3 and AVX2 kernels: the accumulators of four
+// fill their 16 vector registers.
+constexpr int kRowsA16RegisterPass = 4;
+
 // The rows' and vectors' loops are unrolled so that the accumulators stay in
 // registers (GCC's -O2 keeps them on the stack otherwise).
 //
@@ -98,21 +107,18 @@ __attribute__((target("ssse3"))) void Ssse3DotRows(const uint8_t* tables, int so
   if (j < length) Ssse3Block<R>(tables, sources, src, dst, length - 16);
 }
 
+// Ssse3DotRows for 1 .. kRowsA16RegisterPass rows, at index rows - 1.
+constexpr RowsFn kSsse3Rows[] = {Ssse3DotRows<1>, Ssse3DotRows<2>, Ssse3DotRows<3>, Ssse3DotRows<4>};
+
 void Ssse3Dot(const uint8_t* coefficients, const uint8_t* tables, int sources, int rows,
               const uint8_t* const* src, uint8_t* const* dst, size_t length) {
   if (length < 16) {
     ScalarDotRange(coefficients, sources, rows, src, dst, 0, length);
     return;
   }
-  // Four rows at a time fill the 16 vector registers.
-  for (int r = 0; r < rows; r += 4) {
+  for (int r = 0; r < rows; r += kRowsA16RegisterPass) {
     const uint8_t* t = tables + static_cast<size_t>(r) * sources * kGfNibbleTableBytes;
-    switch (rows - r) {
-      case 1: Ssse3DotRows<1>(t, sources, src, dst + r, length); break;
-      case 2: Ssse3DotRows<2>(t, sources, src, dst + r, length); break;
-      case 3: Ssse3DotRows<3>(t, sources, src, dst + r, length); break;
-      default: Ssse3DotRows<4>(t, sources, src, dst + r, length); break;
-    }
+    kSsse3Rows[std::min(rows - r, kRowsA16RegisterPass) - 1](t, sources, src, dst + r, length);
   }
 }
 
@@ -177,21 +183,18 @@ __attribute__((target("avx2"))) void Avx2DotRows(const uint8_t* tables, int sour
   if (j < length) Avx2Blocks<R, 1>(tables, sources, src, dst, length - 32);
 }
 
+// Avx2DotRows for 1 .. kRowsA16RegisterPass rows, at index rows - 1.
+constexpr RowsFn kAvx2Rows[] = {Avx2DotRows<1>, Avx2DotRows<2>, Avx2DotRows<3>, Avx2DotRows<4>};
+
 void Avx2Dot(const uint8_t* coefficients, const uint8_t* tables, int sources, int rows,
              const uint8_t* const* src, uint8_t* const* dst, size_t length) {
   if (length < 16) {
     ScalarDotRange(coefficients, sources, rows, src, dst, 0, length);
     return;
   }
-  // Four rows at a time fill the 16 vector registers.
-  for (int r = 0; r < rows; r += 4) {
+  for (int r = 0; r < rows; r += kRowsA16RegisterPass) {
     const uint8_t* t = tables + static_cast<size_t>(r) * sources * kGfNibbleTableBytes;
-    switch (rows - r) {
-      case 1: Avx2DotRows<1>(t, sources, src, dst + r, length); break;
-      case 2: Avx2DotRows<2>(t, sources, src, dst + r, length); break;
-      case 3: Avx2DotRows<3>(t, sources, src, dst + r, length); break;
-      default: Avx2DotRows<4>(t, sources, src, dst + r, length); break;
-    }
+    kAvx2Rows[std::min(rows - r, kRowsA16RegisterPass) - 1](t, sources, src, dst + r, length);
   }
 }
 
@@ -270,18 +273,15 @@ __attribute__((target("avx512f,avx512bw"))) void Avx512DotRows(const uint8_t* ta
   }
 }
 
+// Avx512DotRows for 1 .. kGfMaxDotRows rows (its 32 registers hold the
+// accumulators of eight), at index rows - 1.
+constexpr RowsFn kAvx512Rows[] = {Avx512DotRows<1>, Avx512DotRows<2>, Avx512DotRows<3>, Avx512DotRows<4>,
+                                  Avx512DotRows<5>, Avx512DotRows<6>, Avx512DotRows<7>, Avx512DotRows<8>};
+static_assert(sizeof(kAvx512Rows) / sizeof(kAvx512Rows[0]) == kGfMaxDotRows);
+
 void Avx512Dot(const uint8_t*, const uint8_t* tables, int sources, int rows,
                const uint8_t* const* src, uint8_t* const* dst, size_t length) {
-  switch (rows) {
-    case 1: Avx512DotRows<1>(tables, sources, src, dst, length); break;
-    case 2: Avx512DotRows<2>(tables, sources, src, dst, length); break;
-    case 3: Avx512DotRows<3>(tables, sources, src, dst, length); break;
-    case 4: Avx512DotRows<4>(tables, sources, src, dst, length); break;
-    case 5: Avx512DotRows<5>(tables, sources, src, dst, length); break;
-    case 6: Avx512DotRows<6>(tables, sources, src, dst, length); break;
-    case 7: Avx512DotRows<7>(tables, sources, src, dst, length); break;
-    default: Avx512DotRows<8>(tables, sources, src, dst, length); break;
-  }
+  kAvx512Rows[std::min(rows, kGfMaxDotRows) - 1](tables, sources, src, dst, length);
 }
 
 }  // namespace
