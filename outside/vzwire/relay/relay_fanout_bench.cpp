@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "contracts/transport_session_types.h"
 #include "outside/vzwire/relay/join_request.h"
 #include "outside/vzwire/relay/raw_frame_client_testlib.h"
 #include "outside/vzwire/relay/relay_records_testlib.h"

@@ -156,29 +156,41 @@ class RelayServer::Connection : public IMemberLink, public UnjoinedShareConnecti
   // connection failed.
   bool Flush() {
     size_t written = 0;
+    full_ = false;
     while (!out_.empty() && written < kWriteQuantum) {
       Segment& front = out_.front();
       if (front.shared && front.header_start < kFrameHeaderSize) {
-        const vz::IoResult result =
-            socket_.Write(front.header + front.header_start, kFrameHeaderSize - front.header_start);
-        if (result.status == vz::IoStatus::kWouldBlock) break;
+        const size_t wanted = kFrameHeaderSize - front.header_start;
+        const vz::IoResult result = socket_.Write(front.header + front.header_start, wanted);
+        if (result.status == vz::IoStatus::kWouldBlock) {
+          full_ = true;
+          break;
+        }
         if (result.status != vz::IoStatus::kOk) return false;
         front.header_start += result.bytes;
         backlog_ -= result.bytes;
         taken_ += result.bytes;
         written += result.bytes;
+        // A short write filled the kernel's buffer: the next would be refused.
+        full_ = result.bytes < wanted;
+        if (full_) break;
         continue;
       }
       const std::vector<uint8_t>& bytes = front.shared ? *front.shared : front.owned;
       if (front.start < bytes.size()) {
         const size_t chunk = std::min(bytes.size() - front.start, kWriteQuantum - written);
         const vz::IoResult result = socket_.Write(bytes.data() + front.start, chunk);
-        if (result.status == vz::IoStatus::kWouldBlock) break;
+        if (result.status == vz::IoStatus::kWouldBlock) {
+          full_ = true;
+          break;
+        }
         if (result.status != vz::IoStatus::kOk) return false;
         front.start += result.bytes;
         backlog_ -= result.bytes;
         taken_ += result.bytes;
         written += result.bytes;
+        full_ = result.bytes < chunk;
+        if (full_) break;
         if (front.start < bytes.size()) continue;
       }
       // A few written buffers are kept for the next frames: fresh memory
@@ -192,6 +204,9 @@ class RelayServer::Connection : public IMemberLink, public UnjoinedShareConnecti
     return true;
   }
   bool HasOutput() const { return !out_.empty(); }
+  // The kernel took less than it was given at the last Flush: its send
+  // buffer was full.
+  bool Full() const { return full_; }
   // Bytes written to the socket so far.
   uint64_t Taken() const { return taken_; }
   // The member's own count of the bytes it handed on (kConsumed); false
@@ -335,6 +350,7 @@ class RelayServer::Connection : public IMemberLink, public UnjoinedShareConnecti
   size_t next_segment_ = kFirstOwnedSegment;  // the size of the next new buffer
   std::priority_queue<Delayed, std::vector<Delayed>, std::greater<Delayed>> delayed_;
   size_t backlog_ = 0;
+  bool full_ = false;
   size_t backlog_limit_;
   MediaFaultInjector faults_;
   bool faults_on_;
@@ -896,9 +912,16 @@ void RelayServer::Run() {
     }
     CloseLateJoiners(now);
     CloseSilentMembers(now);
-    for (auto& connection : connections_) {
+    for (size_t i = 0; i < connections_.size(); ++i) {
+      auto& connection = connections_[i];
       connection->ReleaseDue(now);
-      if (!connection->gone && !connection->Flush()) connection->gone = true;
+      // A socket that was full at its last write is written again once the
+      // poll says it has room (or failed): members that read slower than
+      // the relay writes (each has a small send buffer) would otherwise
+      // cost a refused write every turn.
+      const bool room = i >= polled || !connection->Full() ||
+                        (items[i + 2].ready & (vz::kPollWritable | vz::kPollHangup | vz::kPollError)) != 0;
+      if (!connection->gone && room && !connection->Flush()) connection->gone = true;
       if (!connection->gone && connection->Backlog() < kDrainedBacklog) {
         const Member* member = hub_.FindMember(connection->member);
         if (member != nullptr && member->wants_drain) hub_.OnDrained(connection->member);

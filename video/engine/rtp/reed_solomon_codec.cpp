@@ -115,24 +115,34 @@ void CReedSolomonCodec::Combine(const uint8_t* coefficients, const uint8_t* tabl
   }
   shortest = std::max(shortest, 0);
   const GfDotProductFn dot = ActiveGfDotProduct();
-  // Every input covers [0, shortest): one pass over the inputs for up to
-  // kGfMaxDotRows outputs at a time.
-  for (int r = 0; r < rows; r += kGfMaxDotRows) {
-    const int group = std::min(kGfMaxDotRows, rows - r);
-    dot(coefficients + static_cast<size_t>(r) * k_,
-        tables + static_cast<size_t>(r) * k_ * kGfNibbleTableBytes, k_, group, in, out + r,
-        static_cast<size_t>(shortest));
-  }
-  if (longest == shortest) return;
-  // The longer inputs' tails, as if the shorter ones were zero-padded.
-  for (int r = 0; r < rows; ++r) {
-    std::memset(out[r] + shortest, 0, static_cast<size_t>(longest - shortest));
-    for (int i = 0; i < k_; ++i) {
-      if (lengths[i] > shortest) {
-        GfMulAdd(out[r] + shortest, in[i] + shortest, coefficients[r * k_ + i],
-                 static_cast<size_t>(lengths[i] - shortest));
-      }
+  // One pass over the inputs for up to kGfMaxDotRows outputs at a time.
+  auto dot_all = [&](const uint8_t* const* from_in, uint8_t* const* from_out, int length) {
+    for (int r = 0; r < rows; r += kGfMaxDotRows) {
+      const int group = std::min(kGfMaxDotRows, rows - r);
+      dot(coefficients + static_cast<size_t>(r) * k_,
+          tables + static_cast<size_t>(r) * k_ * kGfNibbleTableBytes, k_, group, from_in,
+          from_out + r, static_cast<size_t>(length));
     }
+  };
+  // Every input covers [0, shortest).
+  dot_all(in, out, shortest);
+  if (longest == shortest) return;
+  // The longer inputs' tails, as if the shorter ones were zero-padded: one
+  // pass for each stretch between two input lengths, the inputs that end
+  // before it read as zeros, so that the tails take the vector kernels too.
+  std::vector<int> ends(lengths, lengths + k_);
+  std::sort(ends.begin(), ends.end());
+  ends.erase(std::unique(ends.begin(), ends.end()), ends.end());
+  const std::vector<uint8_t> zeros(static_cast<size_t>(longest - shortest), 0);
+  std::vector<const uint8_t*> stretch_in(static_cast<size_t>(k_));
+  std::vector<uint8_t*> stretch_out(static_cast<size_t>(rows));
+  int from = shortest;
+  for (int end : ends) {
+    if (end <= from) continue;
+    for (int i = 0; i < k_; ++i) stretch_in[i] = lengths[i] >= end ? in[i] + from : zeros.data();
+    for (int r = 0; r < rows; ++r) stretch_out[r] = out[r] + from;
+    dot_all(stretch_in.data(), stretch_out.data(), end - from);
+    from = end;
   }
 }
 

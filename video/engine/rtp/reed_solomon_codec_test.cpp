@@ -162,14 +162,21 @@ TEST(ReedSolomon, AnyKOfNRecoverTheSourcesInTwoThousandRandomTrials) {
   }
 }
 
-TEST(GfKernels, EveryKernelGivesTheScalarBytes) {
+// Every vector kernel this processor runs gives the scalar kernel's bytes for
+// every row count and for every tail past the vector widths (lengths 0 to 191
+// and a 1,200-byte packet's neighbours), and writes nothing past `length`.
+TEST(GfKernels, EveryKernelGivesTheScalarBytesAtEveryTailLength) {
   std::mt19937 rng(7);
   const GfDotProductFn scalar = GfDotProductKernel(GfKernel::kScalar);
-  for (GfKernel kind : {GfKernel::kSsse3, GfKernel::kAvx2}) {
+  constexpr size_t kGuard = 64;
+  std::vector<size_t> lengths(192);
+  std::iota(lengths.begin(), lengths.end(), size_t{0});
+  for (size_t length = 1190; length < 1264; ++length) lengths.push_back(length);
+  for (GfKernel kind : {GfKernel::kSsse3, GfKernel::kAvx2, GfKernel::kAvx512}) {
     const GfDotProductFn fn = GfDotProductKernel(kind);
     if (fn == nullptr) continue;  // this processor lacks it
     for (int rows = 1; rows <= kGfMaxDotRows; ++rows) {
-      for (size_t length : {0u, 1u, 15u, 16u, 31u, 33u, 100u, 1200u}) {
+      for (size_t length : lengths) {
         const int sources = 5;
         std::vector<uint8_t> coefficients(static_cast<size_t>(rows * sources));
         for (auto& c : coefficients) c = static_cast<uint8_t>(rng());
@@ -177,17 +184,19 @@ TEST(GfKernels, EveryKernelGivesTheScalarBytes) {
         std::vector<uint8_t> tables(coefficients.size() * kGfNibbleTableBytes);
         BuildGfNibbleTables(coefficients.data(), static_cast<int>(coefficients.size()),
                             tables.data());
+        // Sources end at `length`, so the address sanitizer sees a read past them.
         Buffers src(sources, std::vector<uint8_t>(length));
         for (auto& s : src)
           for (auto& b : s) b = static_cast<uint8_t>(rng());
-        Buffers a(static_cast<size_t>(rows), std::vector<uint8_t>(length, 1));
-        Buffers b(static_cast<size_t>(rows), std::vector<uint8_t>(length, 2));
+        Buffers a(static_cast<size_t>(rows), std::vector<uint8_t>(length + kGuard, 0xA5));
+        Buffers b = a;
         auto in = Pointers(src);
         auto pa = Pointers(a);
         auto pb = Pointers(b);
         scalar(coefficients.data(), tables.data(), sources, rows, in.data(), pa.data(), length);
         fn(coefficients.data(), tables.data(), sources, rows, in.data(), pb.data(), length);
-        EXPECT_EQ(a, b) << static_cast<int>(kind) << " rows " << rows << " length " << length;
+        ASSERT_EQ(a, b) << "kernel " << static_cast<int>(kind) << " rows " << rows << " length "
+                        << length;
       }
     }
   }
