@@ -181,6 +181,8 @@ struct X11ScreenOptions {
 std::unique_ptr<ScreenSource> OpenX11ScreenSource(const X11ScreenOptions& options);
 // Whether the last ReadPixels of an X11 source went through shared memory.
 bool X11ScreenUsedShm(ScreenSource* source);
+// How many shared-memory segments an X11 source has made for ReadPixels.
+size_t X11ShmSegmentsMadeForTesting(ScreenSource* source);
 // How many times an X11 source has read a window's properties: once a
 // window, and again only after one of them changed.
 size_t X11WindowFactsReadsForTesting(ScreenSource* source);
