@@ -55,7 +55,7 @@
 #include "client/app/demo/meeting_entry.h"
 #include "client/app/demo/meeting_participant.h"
 #include "client/app/demo/web_attendee_scenario.h"
-#include "client/controller/frame_dump.h"
+#include "client/controller/frame_dump_reader.h"
 #include "platform/clock.h"
 #include "platform/piped_child_testlib.h"
 #include "platform/process_stat.h"
@@ -350,17 +350,20 @@ class SharingDemo {
     std::vector<Seen> seen;
     uint64_t next_line = start + 1000;
     std::vector<uint8_t> cells;
+    // The dump is mapped and every update carries its sequence number: read
+    // every millisecond, each update is seen while it is the latest.
+    FrameDumpReader dump(dump_path_);
+    std::string unread;
     while (vz::MonotonicMs() - start < static_cast<uint64_t>(options_.duration_s) * 1000) {
       FrameDumpHeader header{};
-      if (ReadFrameDumpHeader(dump_path_, &header) && header.sequence != last_sequence) {
+      int stamp_x = 0, stamp_y = 0;
+      if (dump.Header(&header, &unread) && header.sequence != last_sequence && ticker_->StampPlace(&stamp_x, &stamp_y) &&
+          dump.ReadRect(stamp_x, stamp_y, StampLayout::kWidth, StampLayout::kHeight, &cells, &header, &unread)) {
         if (first_sequence == 0) first_sequence = header.sequence;
+        if (last_sequence != 0 && header.sequence > last_sequence + 1) updates_missed_ += header.sequence - last_sequence - 1;
         last_sequence = header.sequence;
         uint32_t stamp = 0;
-        int stamp_x = 0, stamp_y = 0;
-        if (ticker_->StampPlace(&stamp_x, &stamp_y) &&
-            ReadFrameDumpRect(dump_path_, header, stamp_x, stamp_y, StampLayout::kWidth, StampLayout::kHeight,
-                              &cells) &&
-            ReadStamp(cells.data(), StampLayout::kWidth, StampLayout::kHeight, 0, 0, &stamp) && stamp != last_stamp) {
+        if (ReadStamp(cells.data(), StampLayout::kWidth, StampLayout::kHeight, 0, 0, &stamp) && stamp != last_stamp) {
           last_stamp = stamp;
           seen.push_back({header.written_us / 1000, stamp});
           Latencies(start, seen);
@@ -374,7 +377,7 @@ class SharingDemo {
                     Percentile(latencies_, 0.95));
         std::fflush(stdout);
       }
-      vz::SleepMs(3);
+      vz::SleepMs(1);
     }
     const double seconds = static_cast<double>(vz::MonotonicMs() - start) / 1000.0;
     ticker_->SetMoving(false);
@@ -584,6 +587,7 @@ class SharingDemo {
   std::unique_ptr<MeetingParticipant> presenter_;
   std::unique_ptr<MeetingParticipant> attendee_;
   uint64_t first_frame_ms_ = 0;
+  uint64_t updates_missed_ = 0;  // updates the measurement's reads fell between
   double fps_ = 0;
   double cpu_per_second_ = 0;
   double psnr_ = 0;
