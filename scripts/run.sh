@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The system's main job: a local meeting without a browser.
 #   scripts/run.sh [--keep] [--display :N] [--size WxH] [--duration S] [--language TAG]
-#                  [--video [--loss PERCENT]]
+#                  [--changes-per-second N] [--video [--loss PERCENT]]
 # Builds only the meeting's programs, installs them into a temporary prefix as
 # the install step places them, then runs two meetings against the installed
 # programs, each participant's browser extension played against its own
@@ -14,9 +14,12 @@
 #     an attendee who joins, on the user's display ($DISPLAY, or --display)
 #     or else on a private Xvfb of --size (1920x1080) showing a desktop picture
 #     of the demonstration's own; one line per stage, then the first-frame
-#     time, frames per second, latency, the presenter's CPU time and the PSNR
-#     between the attendee's rebuilt frame and the presenter's screen, both
-#     written as PNG files into the temporary folder.
+#     time, the distinct screens shown per second against the changes drawn
+#     (the desktop's clock changes 30 times a second, --changes-per-second N
+#     for another rate, 60 for a source as fast as a display), latency, the
+#     presenter's CPU time and the PSNR between the attendee's rebuilt frame
+#     and the presenter's screen, both written as PNG files into the
+#     temporary folder.
 #  2. with --video, instead: a video meeting: vzrelay on loopback and two
 #     participants whose VelzarHubs run the synthetic test camera; each joins
 #     the video conference and turns the camera on as the web page asks, and
@@ -48,7 +51,7 @@ keep=0
 video=0
 share_args=()
 video_args=()
-usage="usage: $0 [--keep] [--display :N] [--size WxH] [--duration S] [--language TAG] [--video [--loss PERCENT]]"
+usage="usage: $0 [--keep] [--display :N] [--size WxH] [--duration S] [--language TAG] [--changes-per-second N] [--video [--loss PERCENT]]"
 while [ $# -gt 0 ]; do
   case "$1" in
     --keep) keep=1 ;;
@@ -56,7 +59,7 @@ while [ $# -gt 0 ]; do
     --display|--duration|--language)
       [ $# -ge 2 ] || { echo "$0: $1 needs a value" >&2; echo "$usage" >&2; exit 2; }
       share_args+=("$1" "$2"); video_args+=("$1" "$2"); shift ;;
-    --size)
+    --size|--changes-per-second)
       [ $# -ge 2 ] || { echo "$0: $1 needs a value" >&2; echo "$usage" >&2; exit 2; }
       share_args+=("$1" "$2"); shift ;;
     --loss)

@@ -17,7 +17,12 @@
 //   vzshare_demo --bin <folder of vzbridge, VelzarHub, vzrelay> [--work <folder>]
 //                [--display :N] [--size WxH] [--duration S] [--min-psnr DB]
 //                [--cut-attendee-after S] [--web-attendee <vzwebattendee>]
-//                [--language TAG]
+//                [--language TAG] [--changes-per-second N]
+//
+// --changes-per-second is how often the desktop's clock changes (and the
+// moving window steps) while frames are measured: 30 unless given, 60 for a
+// source as fast as a display. The screens measured are the clock's distinct
+// times seen in the attendee's frame, against the changes drawn.
 //
 // --language is the web page's language (the start request's, "en-us"
 // unless given, for example "de-de"): the programs' windows speak it.
@@ -70,6 +75,14 @@ constexpr char kDsId[] = "DS-M2001";
 constexpr char kWebRoster[] = "vzweb-R3";
 constexpr int kStepTimeoutMs = 30000;
 
+// How often the desktop's clock may change: today's 30 a second by default,
+// up to a display's 60 and a little beyond.
+struct DesktopTickerRate {
+  static constexpr int kDefault = 30;
+  static constexpr int kMin = 1;
+  static constexpr int kMax = 120;
+};
+
 struct Options {
   std::string bin;
   std::string language = "en-us";  // the web page's, in the start request
@@ -80,6 +93,7 @@ struct Options {
   int duration_s = 10;
   double min_psnr = 35.0;
   int cut_attendee_after_s = 0;  // vzrelay cuts the attendee's connection this long after it started
+  int changes_per_second = DesktopTickerRate::kDefault;
   std::string web_attendee;      // vzwebattendee; empty: looked for
 };
 
@@ -98,6 +112,10 @@ std::vector<DemoOption> OptionsOf(Options* options) {
        [options](const std::string& v) { return ParseDemoInt(v, 1, 3600, &options->cut_attendee_after_s); }},
       {"--web-attendee", true, false,
        [options](const std::string& v) { options->web_attendee = v; return !v.empty(); }},
+      {"--changes-per-second", true, false,
+       [options](const std::string& v) {
+         return ParseDemoInt(v, DesktopTickerRate::kMin, DesktopTickerRate::kMax, &options->changes_per_second);
+       }},
       {"--min-psnr", true, false,
        [options](const std::string& v) { return ParseDemoDouble(v, 0, kIdenticalPsnr, &options->min_psnr); }},
   });
@@ -113,13 +131,15 @@ double Percentile(std::vector<double> values, double share) {
   return values[index];
 }
 
-// The desktop's clock, ticking on a thread of its own; the moving window
-// moves while `moving` is set.
+// The desktop's clock, ticking `per_second` times a second on a thread of its
+// own (each tick due at its own time from the start, so drawing does not slow
+// the rate); the moving window moves while `moving` is set.
 class DesktopTicker {
  public:
-  explicit DesktopTicker(DesktopPicture& desktop) : desktop_(desktop) {
-    thread_ = std::thread([this] {
-      while (!stop_) {
+  DesktopTicker(DesktopPicture& desktop, int per_second) : desktop_(desktop) {
+    thread_ = std::thread([this, per_second] {
+      const uint64_t start_us = vz::MonotonicUs();
+      for (uint64_t tick = 1; !stop_; ++tick) {
         const uint64_t now = vz::MonotonicMs();
         desktop_.ShowTime(now);
         // Read again each time: a window manager may move the clock.
@@ -131,7 +151,9 @@ class DesktopTicker {
           if (placed) stamp_ = {x, y, true};
         }
         if (moving_) desktop_.Step();
-        vz::SleepMs(33);
+        const uint64_t due_us = start_us + tick * 1000000 / static_cast<uint64_t>(per_second);
+        const uint64_t after_us = vz::MonotonicUs();
+        if (due_us > after_us) vz::SleepMs(static_cast<uint32_t>((due_us - after_us + 999) / 1000));
       }
     });
   }
@@ -191,13 +213,13 @@ class SharingDemo {
     display_ = display;
     desktop_ = DesktopPicture::Open(display, &why);
     if (!desktop_) return Fail("desktop picture", why, "");
-    ticker_ = std::make_unique<DesktopTicker>(*desktop_);
+    ticker_ = std::make_unique<DesktopTicker>(*desktop_, options_.changes_per_second);
     int stamp_x = 0, stamp_y = 0;
     if (!WaitStampPlace(&stamp_x, &stamp_y)) return Fail("desktop picture", why_, "");
     Stage("desktop picture", std::to_string(desktop_->width()) + "x" + std::to_string(desktop_->height()) +
                                  ", a clock asked at the bottom left (" + std::to_string(desktop_->clock_asked_x()) +
-                                 "," + std::to_string(desktop_->clock_asked_y()) + ") that changes every 33 ms, its "
-                                 "stamp found at " + std::to_string(stamp_x) + "," + std::to_string(stamp_y));
+                                 "," + std::to_string(desktop_->clock_asked_y()) + ") that changes " +
+                                 std::to_string(options_.changes_per_second) + " times a second, its stamp found at " + std::to_string(stamp_x) + "," + std::to_string(stamp_y));
 
     // The relay.
     relay_ = std::make_unique<vz::PipedChild>();
@@ -275,10 +297,18 @@ class SharingDemo {
                 display_source_.is_private() ? ", a private Xvfb" : "");
     std::printf("  first frame       %llu ms after the attendee's join request\n",
                 static_cast<unsigned long long>(first_frame_ms_));
-    std::printf("  frames            %.1f per second while a window moves\n", fps_);
+    std::printf("  screens           %.1f distinct per second while a window moves: %zu of the %zu drawn (%.1f %%),\n"
+                "                    in %.1f attendee updates per second\n",
+                fps_, screens_.shown, screens_.drawn,
+                screens_.drawn > 0 ? 100.0 * static_cast<double>(screens_.shown) / static_cast<double>(screens_.drawn) : 0.0,
+                updates_per_second_);
+    if (updates_missed_ > 0)
+      std::printf("                    (%llu updates came and went between two reads of the frame dump)\n",
+                  static_cast<unsigned long long>(updates_missed_));
     std::printf("  latency           p50 %.0f ms, p95 %.0f ms (over %zu clock changes)\n", Percentile(latencies_, 0.5),
                 Percentile(latencies_, 0.95), latencies_.size());
-    std::printf("  presenter CPU     %.0f ms per second of sharing\n", cpu_per_second_);
+    std::printf("  presenter CPU     %.0f ms per second of sharing, %.1f ms per screen shown\n", cpu_per_second_,
+                cpu_per_screen_);
     std::printf("  PSNR              %s inside the sharing border (at least %.1f dB asked), %s whole\n",
                 PsnrText(psnr_).c_str(), options_.min_psnr, PsnrText(whole_psnr_).c_str());
     std::printf("  pictures          %s/presenter-screen.png, %s/attendee-frame.png\n", work_.c_str(), work_.c_str());
@@ -336,8 +366,11 @@ class SharingDemo {
     return true;
   }
 
-  // Frames per second and change-to-frame latency while a window moves and
-  // the clock ticks; the presenter's CPU time over the same span.
+  // Screens per second and change-to-frame latency while a window moves and
+  // the clock ticks; the presenter's CPU time over the same span. A screen is
+  // one of the clock's times: the distinct times seen in the attendee's frame
+  // are counted against the changes drawn (an update that brings part of a
+  // change is no screen of its own).
   bool Measure() {
     vz::ProcessStat before, after;
     if (!vz::ReadProcessStat(presenter_->hub_pid(), &before)) {
@@ -366,27 +399,35 @@ class SharingDemo {
         if (ReadStamp(cells.data(), StampLayout::kWidth, StampLayout::kHeight, 0, 0, &stamp) && stamp != last_stamp) {
           last_stamp = stamp;
           seen.push_back({header.written_us / 1000, stamp});
-          Latencies(start, seen);
         }
       }
       if (vz::MonotonicMs() >= next_line) {
         next_line += 1000;
-        const double seconds = static_cast<double>(vz::MonotonicMs() - start) / 1000.0;
-        std::printf("== frames: %.1f per second, latency p50 %.0f ms p95 %.0f ms\n",
+        const uint64_t now = vz::MonotonicMs();
+        Latencies(start, seen);
+        const ScreensShown screens = CountScreens(start, now, seen);
+        const double seconds = static_cast<double>(now - start) / 1000.0;
+        std::printf("== screens: %.1f per second of %.1f drawn, %.1f updates per second, latency p50 %.0f ms p95 %.0f ms\n",
+                    static_cast<double>(screens.shown) / seconds, static_cast<double>(screens.drawn) / seconds,
                     static_cast<double>(last_sequence - first_sequence) / seconds, Percentile(latencies_, 0.5),
                     Percentile(latencies_, 0.95));
         std::fflush(stdout);
       }
       vz::SleepMs(1);
     }
-    const double seconds = static_cast<double>(vz::MonotonicMs() - start) / 1000.0;
+    const uint64_t end = vz::MonotonicMs();
+    const double seconds = static_cast<double>(end - start) / 1000.0;
     ticker_->SetMoving(false);
     if (!vz::ReadProcessStat(presenter_->hub_pid(), &after)) {
       why_ = "cannot read the presenter's CPU time";
       return false;
     }
-    fps_ = static_cast<double>(last_sequence - first_sequence) / seconds;
+    Latencies(start, seen);
+    screens_ = CountScreens(start, end, seen);
+    fps_ = static_cast<double>(screens_.shown) / seconds;
+    updates_per_second_ = static_cast<double>(last_sequence - first_sequence) / seconds;
     cpu_per_second_ = static_cast<double>(after.cpu_ms - before.cpu_ms) / seconds;
+    cpu_per_screen_ = fps_ > 0 ? cpu_per_second_ / fps_ : 0;
     if (last_sequence == first_sequence) {
       why_ = "the attendee's frame did not change while a window moved";
       return false;
@@ -395,8 +436,11 @@ class SharingDemo {
       why_ = "the clock's stamp was never read from the attendee's frame";
       return false;
     }
-    char rate[96];
-    std::snprintf(rate, sizeof(rate), "%.1f frames per second rebuilt by the attendee while a window moved", fps_);
+    char rate[200];
+    std::snprintf(rate, sizeof(rate),
+                  "%.1f distinct screens per second shown by the attendee while a window moved, %zu of %zu drawn "
+                  "(%.1f updates per second)",
+                  fps_, screens_.shown, screens_.drawn, updates_per_second_);
     Stage("fps", rate);
     char text[96];
     std::snprintf(text, sizeof(text), "p50 %.0f ms, p95 %.0f ms over %zu clock changes", Percentile(latencies_, 0.5),
@@ -436,6 +480,16 @@ class SharingDemo {
     uint64_t written_ms;  // when the attendee wrote the frame
     uint32_t stamp;       // the clock time the frame shows
   };
+
+  // The clock's changes drawn in the span and how many the attendee showed;
+  // the last half second's may still be on their way.
+  static constexpr uint64_t kScreenSettleMs = 500;
+  ScreensShown CountScreens(uint64_t since_ms, uint64_t until_ms, const std::vector<Seen>& seen) {
+    std::vector<uint32_t> stamps;
+    stamps.reserve(seen.size());
+    for (const Seen& frame : seen) stamps.push_back(frame.stamp);
+    return CountScreensShown(ticker_->Shown(), std::move(stamps), since_ms, until_ms, kScreenSettleMs);
+  }
 
   // Change-to-frame latency: for each time the clock changed on the
   // presenter's screen, until the first attendee frame that shows that
@@ -588,7 +642,10 @@ class SharingDemo {
   std::unique_ptr<MeetingParticipant> attendee_;
   uint64_t first_frame_ms_ = 0;
   uint64_t updates_missed_ = 0;  // updates the measurement's reads fell between
-  double fps_ = 0;
+  ScreensShown screens_;
+  double fps_ = 0;  // distinct screens shown a second
+  double updates_per_second_ = 0;
+  double cpu_per_screen_ = 0;
   double cpu_per_second_ = 0;
   double psnr_ = 0;
   double whole_psnr_ = 0;
@@ -603,7 +660,7 @@ int main(int argc, char** argv) {
       std::string("usage: ") + argv[0] +
       " --bin <folder of vzbridge, VelzarHub, vzrelay> [--work <folder>] [--display :N]\n"
       "          [--size WxH] [--duration S] [--min-psnr DB] [--cut-attendee-after S]\n"
-      "          [--web-attendee <vzwebattendee>] [--language TAG]\n";
+      "          [--web-attendee <vzwebattendee>] [--language TAG] [--changes-per-second N]\n";
   const DemoCommandLine outcome = ParseDemoCommandLine(argc, argv, OptionsOf(&options), usage, stdout, stderr);
   if (outcome != DemoCommandLine::kRun) return DemoCommandLineExitCode(outcome);
   return SharingDemo(options).Run();
