@@ -133,13 +133,14 @@ double Percentile(std::vector<double> values, double share) {
 
 // The desktop's clock, ticking `per_second` times a second on a thread of its
 // own (each tick due at its own time from the start, so drawing does not slow
-// the rate); the moving window moves while `moving` is set.
+// the rate, and a tick missed is left out); the moving window moves while
+// `moving` is set.
 class DesktopTicker {
  public:
   DesktopTicker(DesktopPicture& desktop, int per_second) : desktop_(desktop) {
     thread_ = std::thread([this, per_second] {
       const uint64_t start_us = vz::MonotonicUs();
-      for (uint64_t tick = 1; !stop_; ++tick) {
+      for (uint64_t tick = 0; !stop_; ++tick) {
         const uint64_t now = vz::MonotonicMs();
         desktop_.ShowTime(now);
         // Read again each time: a window manager may move the clock.
@@ -151,9 +152,14 @@ class DesktopTicker {
           if (placed) stamp_ = {x, y, true};
         }
         if (moving_) desktop_.Step();
-        const uint64_t due_us = start_us + tick * 1000000 / static_cast<uint64_t>(per_second);
+        // A tick already past due (the thread was held up) is left out, not
+        // drawn at once after the last: a source keeps its rate, it does not
+        // make up for lost time.
+        const uint64_t period_us = 1000000 / static_cast<uint64_t>(per_second);
         const uint64_t after_us = vz::MonotonicUs();
-        if (due_us > after_us) vz::SleepMs(static_cast<uint32_t>((due_us - after_us + 999) / 1000));
+        tick = std::max(tick, (after_us - start_us) / period_us);
+        const uint64_t due_us = start_us + (tick + 1) * period_us;
+        vz::SleepMs(static_cast<uint32_t>((due_us - after_us + 999) / 1000));
       }
     });
   }
@@ -372,6 +378,7 @@ class SharingDemo {
   // are counted against the changes drawn (an update that brings part of a
   // change is no screen of its own).
   bool Measure() {
+    if (!CaughtUp()) return false;
     vz::ProcessStat before, after;
     if (!vz::ReadProcessStat(presenter_->hub_pid(), &before)) {
       why_ = "cannot read the presenter's CPU time";
@@ -447,6 +454,39 @@ class SharingDemo {
                   Percentile(latencies_, 0.95), latencies_.size());
     Stage("latency", text);
     return true;
+  }
+
+  // Waits until the attendee's frame shows one of the clock's last few times:
+  // the first screen, sent whole, has arrived, and what is measured next is
+  // the sharing of changes, not the first screen's upload.
+  bool CaughtUp() {
+    constexpr size_t kRecent = 3;
+    const uint64_t since = vz::MonotonicMs();
+    FrameDumpReader dump(dump_path_);
+    FrameDumpHeader header{};
+    std::vector<uint8_t> cells;
+    std::string unread;
+    for (;;) {
+      int x = 0, y = 0;
+      uint32_t stamp = 0;
+      if (ticker_->StampPlace(&x, &y) &&
+          dump.ReadRect(x, y, StampLayout::kWidth, StampLayout::kHeight, &cells, &header, &unread) &&
+          ReadStamp(cells.data(), StampLayout::kWidth, StampLayout::kHeight, 0, 0, &stamp)) {
+        const std::vector<uint64_t> shown = ticker_->Shown();
+        for (size_t i = shown.size() > kRecent ? shown.size() - kRecent : 0; i < shown.size(); ++i) {
+          if (static_cast<uint32_t>(shown[i]) == stamp) {
+            Stage("caught up", "the attendee's frame shows the clock's time " + Ms(vz::MonotonicMs() - since) +
+                                   " after the first frame");
+            return true;
+          }
+        }
+      }
+      if (vz::MonotonicMs() - since > static_cast<uint64_t>(kStepTimeoutMs)) {
+        why_ = "the attendee's frame never caught up with the clock";
+        return false;
+      }
+      vz::SleepMs(1);
+    }
   }
 
   // The relay cuts the attendee's connection: the web page hears the
