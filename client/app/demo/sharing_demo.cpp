@@ -456,9 +456,10 @@ class SharingDemo {
     return true;
   }
 
-  // Waits until the attendee's frame shows one of the clock's last few times:
-  // the first screen, sent whole, has arrived, and what is measured next is
-  // the sharing of changes, not the first screen's upload.
+  // Waits until the attendee's frame shows one of the clock's last few times,
+  // drawn since the first frame: the first screen, sent whole, has arrived and
+  // the presenter's pause after sending it whole has passed, so what is
+  // measured next is the sharing of changes.
   bool CaughtUp() {
     constexpr size_t kRecent = 3;
     const uint64_t since = vz::MonotonicMs();
@@ -474,9 +475,9 @@ class SharingDemo {
           ReadStamp(cells.data(), StampLayout::kWidth, StampLayout::kHeight, 0, 0, &stamp)) {
         const std::vector<uint64_t> shown = ticker_->Shown();
         for (size_t i = shown.size() > kRecent ? shown.size() - kRecent : 0; i < shown.size(); ++i) {
-          if (static_cast<uint32_t>(shown[i]) == stamp) {
-            Stage("caught up", "the attendee's frame shows the clock's time " + Ms(vz::MonotonicMs() - since) +
-                                   " after the first frame");
+          if (static_cast<uint32_t>(shown[i]) == stamp && shown[i] >= since) {
+            Stage("changes flow", "the attendee's frame shows the clock's time " + Ms(vz::MonotonicMs() - since) +
+                                      " after the first frame");
             return true;
           }
         }
