@@ -414,8 +414,9 @@ class SharingDemo {
         Latencies(start, seen);
         const ScreensShown screens = CountScreens(start, now, seen);
         const double seconds = static_cast<double>(now - start) / 1000.0;
+        const double counted = ScreenSeconds(start, now);
         std::printf("== screens: %.1f per second of %.1f drawn, %.1f updates per second, latency p50 %.0f ms p95 %.0f ms\n",
-                    static_cast<double>(screens.shown) / seconds, static_cast<double>(screens.drawn) / seconds,
+                    static_cast<double>(screens.shown) / counted, static_cast<double>(screens.drawn) / counted,
                     static_cast<double>(last_sequence - first_sequence) / seconds, Percentile(latencies_, 0.5),
                     Percentile(latencies_, 0.95));
         std::fflush(stdout);
@@ -431,7 +432,7 @@ class SharingDemo {
     }
     Latencies(start, seen);
     screens_ = CountScreens(start, end, seen);
-    fps_ = static_cast<double>(screens_.shown) / seconds;
+    fps_ = static_cast<double>(screens_.shown) / ScreenSeconds(start, end);
     updates_per_second_ = static_cast<double>(last_sequence - first_sequence) / seconds;
     cpu_per_second_ = static_cast<double>(after.cpu_ms - before.cpu_ms) / seconds;
     cpu_per_screen_ = fps_ > 0 ? cpu_per_second_ / fps_ : 0;
@@ -525,6 +526,11 @@ class SharingDemo {
   // The clock's changes drawn in the span and how many the attendee showed;
   // the last half second's may still be on their way.
   static constexpr uint64_t kScreenSettleMs = 500;
+  // The seconds whose changes CountScreens counts.
+  static double ScreenSeconds(uint64_t since_ms, uint64_t until_ms) {
+    return until_ms > since_ms + kScreenSettleMs ? static_cast<double>(until_ms - since_ms - kScreenSettleMs) / 1000.0
+                                                 : 1.0;
+  }
   ScreensShown CountScreens(uint64_t since_ms, uint64_t until_ms, const std::vector<Seen>& seen) {
     std::vector<uint32_t> stamps;
     stamps.reserve(seen.size());
