@@ -86,7 +86,7 @@ void CFrameDump::Updated(const MonitorInfo* monitor, const VzRect* rect, uint64_
   // Readers that see `writing` ahead of `sequence` know an update is under way
   // and read again (frame_dump_layout.h).
   std::atomic_ref<uint32_t>(header->writing).store(next, std::memory_order_relaxed);
-  std::atomic_thread_fence(std::memory_order_release);
+  FrameDumpFence(std::memory_order_release);
   const size_t row_bytes = static_cast<size_t>(cut.right - cut.left) * 4;
   for (int y = cut.top; y < cut.bottom; ++y) {
     const size_t offset = (static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(cut.left)) * 4;

@@ -10,6 +10,7 @@
 // rectangle and the header are whole. A copy that began after reading
 // `sequence` and ended with `writing` still equal to it holds one whole
 // update. A frame of another size goes into a new file renamed over the old.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -33,6 +34,19 @@ struct FrameDumpHeader {
   uint32_t reserved[4];     // 0
 };
 static_assert(sizeof(FrameDumpHeader) == 64);
+
+// The fence of the sequence lock: the pixels are copied plainly between the
+// reads or writes of `sequence` and `writing`, and the fence keeps them there.
+// The thread sanitizer does not model fences (the compiler refuses them under
+// it); there only the compiler is held back, which on x86-64, whose loads and
+// stores keep their order, is the same.
+inline void FrameDumpFence(std::memory_order order) {
+#if defined(__SANITIZE_THREAD__)
+  std::atomic_signal_fence(order);
+#else
+  std::atomic_thread_fence(order);
+#endif
+}
 
 // The bytes of a dump of width x height (64-bit: no overflow for any sides).
 inline uint64_t FrameDumpBytes(uint64_t width, uint64_t height) { return sizeof(FrameDumpHeader) + width * height * 4; }

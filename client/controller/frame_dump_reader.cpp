@@ -88,7 +88,7 @@ bool FrameDumpReader::ReadWhole(const Copy& copy, FrameDumpHeader* header, std::
     }
     if (writing.load(std::memory_order_relaxed) == before && header->sequence == before) {
       if (!copy(bytes, *header)) return false;
-      std::atomic_thread_fence(std::memory_order_acquire);
+      FrameDumpFence(std::memory_order_acquire);
       if (writing.load(std::memory_order_relaxed) == before) return true;
     }
     std::this_thread::yield();
