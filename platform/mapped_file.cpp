@@ -24,7 +24,8 @@ std::unique_ptr<MappedFile> MappedFile::Create(const std::string& path, size_t s
     return nullptr;
   }
   static std::atomic<unsigned> counter{0};
-  const std::string temporary = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
+  const std::string temporary =
+      path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
   const int fd = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode & 07777);
   if (fd < 0) {
     *why = Failed("create", temporary, errno);

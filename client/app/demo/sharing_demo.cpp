@@ -4,7 +4,7 @@
 // its own VelzarHub in a sandbox of its own: the start request, the meeting
 // config, the roster, then the presenter's sharing request (share monitor 1
 // at once) and the attendee's, both naming the relay's address, port, token
-// and the session ids. It measures the first frame, frames per second while
+// and the session ids. It measures the first frame, screens per second while
 // a window moves, the change-to-frame latency and the presenter's CPU time,
 // writes the attendee's rebuilt frame beside a grab of the presenter's
 // screen as PNG files with the PSNR between them. Then a third participant,
@@ -225,7 +225,8 @@ class SharingDemo {
     Stage("desktop picture", std::to_string(desktop_->width()) + "x" + std::to_string(desktop_->height()) +
                                  ", a clock asked at the bottom left (" + std::to_string(desktop_->clock_asked_x()) +
                                  "," + std::to_string(desktop_->clock_asked_y()) + ") that changes " +
-                                 std::to_string(options_.changes_per_second) + " times a second, its stamp found at " + std::to_string(stamp_x) + "," + std::to_string(stamp_y));
+                                 std::to_string(options_.changes_per_second) + " times a second, its stamp found at " +
+                                 std::to_string(stamp_x) + "," + std::to_string(stamp_y));
 
     // The relay.
     relay_ = std::make_unique<vz::PipedChild>();
@@ -306,7 +307,9 @@ class SharingDemo {
     std::printf("  screens           %.1f distinct per second while a window moves: %zu of the %zu drawn (%.1f %%),\n"
                 "                    in %.1f attendee updates per second\n",
                 fps_, screens_.shown, screens_.drawn,
-                screens_.drawn > 0 ? 100.0 * static_cast<double>(screens_.shown) / static_cast<double>(screens_.drawn) : 0.0,
+                screens_.drawn > 0
+                    ? 100.0 * static_cast<double>(screens_.shown) / static_cast<double>(screens_.drawn)
+                    : 0.0,
                 updates_per_second_);
     if (updates_missed_ > 0)
       std::printf("                    (%llu updates came and went between two reads of the frame dump)\n",
@@ -397,10 +400,12 @@ class SharingDemo {
     while (vz::MonotonicMs() - start < static_cast<uint64_t>(options_.duration_s) * 1000) {
       FrameDumpHeader header{};
       int stamp_x = 0, stamp_y = 0;
-      if (dump.Header(&header, &unread) && header.sequence != last_sequence && ticker_->StampPlace(&stamp_x, &stamp_y) &&
+      if (dump.Header(&header, &unread) && header.sequence != last_sequence &&
+          ticker_->StampPlace(&stamp_x, &stamp_y) &&
           dump.ReadRect(stamp_x, stamp_y, StampLayout::kWidth, StampLayout::kHeight, &cells, &header, &unread)) {
         if (first_sequence == 0) first_sequence = header.sequence;
-        if (last_sequence != 0 && header.sequence > last_sequence + 1) updates_missed_ += header.sequence - last_sequence - 1;
+        if (last_sequence != 0 && header.sequence > last_sequence + 1)
+          updates_missed_ += header.sequence - last_sequence - 1;
         last_sequence = header.sequence;
         uint32_t stamp = 0;
         if (ReadStamp(cells.data(), StampLayout::kWidth, StampLayout::kHeight, 0, 0, &stamp) && stamp != last_stamp) {
@@ -415,7 +420,8 @@ class SharingDemo {
         const ScreensShown screens = CountScreens(start, now, seen);
         const double seconds = static_cast<double>(now - start) / 1000.0;
         const double counted = ScreenSeconds(start, now);
-        std::printf("== screens: %.1f per second of %.1f drawn, %.1f updates per second, latency p50 %.0f ms p95 %.0f ms\n",
+        std::printf("== screens: %.1f per second of %.1f drawn, %.1f updates per second, "
+                    "latency p50 %.0f ms p95 %.0f ms\n",
                     static_cast<double>(screens.shown) / counted, static_cast<double>(screens.drawn) / counted,
                     static_cast<double>(last_sequence - first_sequence) / seconds, Percentile(latencies_, 0.5),
                     Percentile(latencies_, 0.95));
