@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The system's main job: a local meeting without a browser.
 #   scripts/run.sh [--keep] [--display :N] [--size WxH] [--duration S] [--language TAG]
-#                  [--video [--loss PERCENT]]
+#                  [--changes-per-second N] [--video [--loss PERCENT]]
 # Builds only the meeting's programs, installs them into a temporary prefix as
 # the install step places them, then runs two meetings against the installed
 # programs, each participant's browser extension played against its own
@@ -14,7 +14,10 @@
 #     an attendee who joins, on the user's display ($DISPLAY, or --display)
 #     or else on a private Xvfb of --size (1920x1080; at least 1024x720)
 #     showing a desktop picture of the demonstration's own; one line per
-#     stage, then the first-frame time, frames per second, latency, the
+#     stage, then the first-frame time, the distinct screens shown per second
+#     against the changes drawn (the desktop's clock changes 30 times a
+#     second, --changes-per-second N for another rate, 60 for a source as fast
+#     as a display), latency, the
 #     presenter's CPU time and the PSNR between the attendee's rebuilt frame
 #     and the presenter's screen, both written as PNG files into the
 #     temporary folder.
@@ -55,9 +58,10 @@ keep=0
 video=0
 size=""
 duration=""
+changes=""
 share_args=()
 video_args=()
-usage="usage: $0 [--keep] [--display :N] [--size WxH] [--duration S] [--language TAG] [--video [--loss PERCENT]]"
+usage="usage: $0 [--keep] [--display :N] [--size WxH] [--duration S] [--language TAG] [--changes-per-second N] [--video [--loss PERCENT]]"
 while [ $# -gt 0 ]; do
   case "$1" in
     --keep) keep=1 ;;
@@ -67,6 +71,10 @@ while [ $# -gt 0 ]; do
       [ "$1" = --size ] && size=$2
       [ "$1" = --duration ] && duration=$2
       share_args+=("$1" "$2"); video_args+=("$1" "$2"); shift ;;
+    --changes-per-second)
+      [ $# -ge 2 ] || { echo "$0: $1 needs a value" >&2; echo "$usage" >&2; exit 2; }
+      changes=$2
+      share_args+=("$1" "$2"); shift ;;
     --loss)
       [ $# -ge 2 ] || { echo "$0: $1 needs a value" >&2; echo "$usage" >&2; exit 2; }
       video_args+=("$1" "$2"); shift ;;
@@ -90,6 +98,11 @@ if [ -n "$size" ]; then
 fi
 if [ -n "$duration" ] && { ! [[ "$duration" =~ ^[0-9]{1,4}$ ]] || [ "$duration" -lt 2 ] || [ "$duration" -gt 3600 ]; }; then
   refuse "--duration takes whole seconds from 2 to 3600, not \"$duration\""
+fi
+if [ -n "$changes" ]; then
+  [ $video -eq 0 ] || refuse "--changes-per-second is the sharing meeting's; --video runs the video meeting instead"
+  { [[ "$changes" =~ ^[0-9]{1,3}$ ]] && [ "$changes" -ge 1 ] && [ "$changes" -le 120 ]; } ||
+    refuse "--changes-per-second takes a whole number from 1 to 120 (DesktopTickerRate in sharing_demo.cpp), not \"$changes\""
 fi
 "$top/scripts/setup.sh"
 

@@ -23,8 +23,9 @@ struct CaptureEnvironment {
   std::function<std::unique_ptr<vz::DisplayChangeWatch>(vz::RunLoop& loop, std::function<void()> on_change)>
       watch_display_changes;
   // Reports of drawing on the screen, `on_damage` called on a thread of the
-  // watch's own at most once per 33 ms; null: none (the capture thread then
-  // keeps its own pace).
+  // watch's own (the first drawing after a quiet spell at once, a burst as one
+  // report a few ms later, platform/screen/screen_damage.h); null: none (the
+  // capture thread then keeps its own pace).
   std::function<std::unique_ptr<vz::ScreenDamageWatch>(std::function<void()> on_damage)> watch_damage;
 };
 

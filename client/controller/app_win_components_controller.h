@@ -93,8 +93,4 @@ class CAppWinComponentsController : public CAppComponentsController {
   // The attendee's rebuilt frame for diagnostics: written with or without a
   // display, since a sharing UI exists only with one.
   CFrameDump frame_dump_;
-  // Writes a held-back update when its interval ends, so the last update of
-  // a burst reaches the file although no other follows; the loop while armed.
-  void ArmFrameDumpFlush();
-  vz::RunLoop* frame_dump_loop_ = nullptr;
 };

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "client/controller/fake_module_loader_testlib.h"
+#include "client/controller/frame_dump_reader.h"
 #include "client/controller/road_scenario_testlib.h"
 #include "platform/clock.h"
 #include "platform/run_loop.h"
@@ -96,13 +97,12 @@ TEST(WinControllerFrameDump, TheRebuiltFrameIsWrittenWithoutASharingUI) {
   controller.OnMonitorUnshared(&monitor);
 }
 
-// The last update of a burst comes inside the write interval; it is still
-// written when the interval ends, with no further update to carry it.
-TEST(WinControllerFrameDump, AnUpdateHeldBackIsWrittenWhenItsIntervalEnds) {
+// Updates that follow each other closely (a 60 Hz source) each reach the
+// file at once, so a reader can see every one; none waits for a timer.
+TEST(WinControllerFrameDump, EveryUpdateIsWrittenAtOnce) {
   vz::ScopedTestFolder folder;
   const std::string path = folder.path() + "/frame.vzfd";
   vz::ScopedEnv env("VZ_SHARE_FRAME_DUMP", path.c_str());
-  vz::RunLoop& loop = vz::RunLoop::ForCurrentThread();
   vz::FakeModuleLoader loader;
   EngineFactory factory(loader);
   ControllerPorts ports;
@@ -114,17 +114,11 @@ TEST(WinControllerFrameDump, AnUpdateHeldBackIsWrittenWhenItsIntervalEnds) {
   std::vector<uint8_t> pixels(4 * 2 * 4, 0x5a);
   controller.OnMonitorShared(&monitor, pixels.data());
   controller.OnMonitorUpdated(&monitor, nullptr);
-  std::fill(pixels.begin(), pixels.end(), 0x77);
-  controller.OnMonitorUpdated(&monitor, nullptr);  // inside the interval
+  std::fill(pixels.begin(), pixels.begin() + 4 * 4, 0x77);  // the top row
+  VzRect top_row{0, 0, 4, 1};
+  controller.OnMonitorUpdated(&monitor, &top_row);
   DumpedFrame frame;
   std::string why;
-  const uint64_t deadline = vz::MonotonicMs() + 20000;
-  while (vz::MonotonicMs() < deadline) {
-    loop.RunPending();
-    FrameDumpHeader header{};
-    if (ReadFrameDumpHeader(path, &header) && header.sequence >= 2) break;
-    std::this_thread::yield();
-  }
   ASSERT_TRUE(ReadFrameDump(path, &frame, &why)) << why;
   EXPECT_EQ(frame.header.sequence, 2u);
   EXPECT_EQ(frame.bgra, pixels);

@@ -1,20 +1,17 @@
 #include "client/controller/frame_dump.h"
 
-#include <cstdio>
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
+#include "client/controller/frame_dump_layout.h"
 #include "common/trace_client.h"
+#include "platform/mapped_file.h"
 
 namespace {
 
-constexpr char kMagic[4] = {'V', 'Z', 'F', 'D'};
-constexpr uint32_t kMaxSide = 16384;
-
-bool HeaderSound(const FrameDumpHeader& header) {
-  return std::memcmp(header.magic, kMagic, 4) == 0 && header.width > 0 && header.height > 0 &&
-         header.width <= kMaxSide && header.height <= kMaxSide;
-}
+constexpr unsigned kFileMode = 0644;
 
 }  // namespace
 
@@ -22,6 +19,10 @@ CFrameDump::CFrameDump() {
   if (const char* path = std::getenv("VZ_SHARE_FRAME_DUMP"); path != nullptr) path_ = path;
   if (!path_.empty()) VZ_LOG("the rebuilt frame is written to [%s] after each update", path_.c_str());
 }
+
+CFrameDump::CFrameDump(std::string path) : path_(std::move(path)) {}
+
+CFrameDump::~CFrameDump() = default;
 
 void CFrameDump::Shared(const MonitorInfo* monitor, const uint8_t* pixels) {
   if (!enabled() || monitor == nullptr || pixels == nullptr) return;
@@ -31,106 +32,71 @@ void CFrameDump::Shared(const MonitorInfo* monitor, const uint8_t* pixels) {
   width_ = monitor->Rect.right - monitor->Rect.left;
   height_ = monitor->Rect.bottom - monitor->Rect.top;
   pixels_ = pixels;
-  if (width_ <= 0 || height_ <= 0 || width_ > static_cast<int>(kMaxSide) || height_ > static_cast<int>(kMaxSide)) {
+  whole_due_ = true;
+  if (width_ <= 0 || height_ <= 0 || width_ > static_cast<int>(kFrameDumpMaxSide) ||
+      height_ > static_cast<int>(kFrameDumpMaxSide)) {
     VZ_LOG_ERROR("monitor [%d] of %dx%d is not written", monitor_id_, width_, height_);
     pixels_ = nullptr;
   }
 }
 
 void CFrameDump::Unshared(const MonitorInfo* monitor) {
-  if (monitor != nullptr && monitor->MonitorId == monitor_id_) {
-    if (pending_) Write(last_write_us_ + Interval());
-    pixels_ = nullptr;
-    monitor_id_ = -1;
-  }
-}
-
-void CFrameDump::Updated(const MonitorInfo* monitor, uint64_t now_us) {
-  if (pixels_ == nullptr || monitor == nullptr || monitor->MonitorId != monitor_id_) return;
-  pending_ = true;
-  if (sequence_ != 0 && now_us - last_write_us_ < Interval()) return;
-  Write(now_us);
-}
-
-void CFrameDump::Flush(uint64_t now_us) {
-  if (pending()) Write(now_us);
+  if (monitor != nullptr && monitor->MonitorId == monitor_id_) Forget();
 }
 
 void CFrameDump::Forget() {
   pixels_ = nullptr;
   monitor_id_ = -1;
-  pending_ = false;
 }
 
-bool CFrameDump::Write(uint64_t now_us) {
-  pending_ = false;
-  last_write_us_ = now_us;
-  FrameDumpHeader header{};
-  std::memcpy(header.magic, kMagic, 4);
-  header.width = static_cast<uint32_t>(width_);
-  header.height = static_cast<uint32_t>(height_);
-  header.sequence = ++sequence_;
-  header.written_us = now_us;
-  const std::string temporary = path_ + ".part";
-  std::FILE* file = std::fopen(temporary.c_str(), "wb");
-  if (file == nullptr) {
-    VZ_LOG_ERROR("cannot write [%s]", temporary.c_str());
+bool CFrameDump::Open() {
+  const auto* header = file_ ? reinterpret_cast<const FrameDumpHeader*>(file_->data()) : nullptr;
+  if (header != nullptr && header->width == static_cast<uint32_t>(width_) &&
+      header->height == static_cast<uint32_t>(height_))
+    return true;
+  file_.reset();
+  std::string why;
+  file_ = vz::MappedFile::Create(path_, FrameDumpBytes(static_cast<uint64_t>(width_), static_cast<uint64_t>(height_)),
+                                 kFileMode, &why);
+  if (!file_) {
+    VZ_LOG_ERROR("the frame dump [%s] failed: %s", path_.c_str(), why.c_str());
     return false;
   }
-  const size_t bytes = static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4;
-  const bool written = std::fwrite(&header, sizeof(header), 1, file) == 1 && std::fwrite(pixels_, 1, bytes, file) == bytes;
-  const bool closed = std::fclose(file) == 0;
-  if (!written || !closed || std::rename(temporary.c_str(), path_.c_str()) != 0) {
-    VZ_LOG_ERROR("the frame dump [%s] failed", path_.c_str());
-    std::remove(temporary.c_str());
-    return false;
-  }
+  auto* fresh = reinterpret_cast<FrameDumpHeader*>(file_->data());
+  fresh->version = kFrameDumpVersion;
+  fresh->width = static_cast<uint32_t>(width_);
+  fresh->height = static_cast<uint32_t>(height_);
+  std::memcpy(fresh->magic, kFrameDumpMagic, sizeof(kFrameDumpMagic));
+  whole_due_ = true;
   return true;
 }
 
-bool ReadFrameDumpHeader(const std::string& path, FrameDumpHeader* header) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return false;
-  const bool read = std::fread(header, sizeof(*header), 1, file) == 1;
-  std::fclose(file);
-  return read && HeaderSound(*header);
-}
-
-bool ReadFrameDump(const std::string& path, DumpedFrame* frame, std::string* why) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) {
-    *why = "no frame dump at " + path;
-    return false;
+void CFrameDump::Updated(const MonitorInfo* monitor, const VzRect* rect, uint64_t now_us) {
+  if (pixels_ == nullptr || monitor == nullptr || monitor->MonitorId != monitor_id_ || !Open()) return;
+  VzRect cut{0, 0, width_, height_};
+  if (rect != nullptr && !whole_due_) {
+    cut = VzRect{std::max(rect->left, 0), std::max(rect->top, 0), std::min(rect->right, width_),
+                 std::min(rect->bottom, height_)};
+    if (cut.right <= cut.left || cut.bottom <= cut.top) return;
   }
-  bool ok = std::fread(&frame->header, sizeof(frame->header), 1, file) == 1 && HeaderSound(frame->header);
-  if (!ok) {
-    *why = path + " is not a frame dump";
-  } else {
-    frame->bgra.resize(static_cast<size_t>(frame->header.width) * frame->header.height * 4);
-    ok = std::fread(frame->bgra.data(), 1, frame->bgra.size(), file) == frame->bgra.size();
-    if (!ok) *why = path + " is shorter than its header says";
+  whole_due_ = false;
+  uint8_t* bytes = file_->data();
+  auto* header = reinterpret_cast<FrameDumpHeader*>(bytes);
+  const uint32_t next = sequence_ + 1;
+  // Readers that see `writing` ahead of `sequence` know an update is under way
+  // and read again (frame_dump_layout.h).
+  std::atomic_ref<uint32_t>(header->writing).store(next, std::memory_order_relaxed);
+  FrameDumpFence(std::memory_order_release);
+  const size_t row_bytes = static_cast<size_t>(cut.right - cut.left) * 4;
+  for (int y = cut.top; y < cut.bottom; ++y) {
+    const size_t offset = (static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(cut.left)) * 4;
+    std::memcpy(bytes + sizeof(FrameDumpHeader) + offset, pixels_ + offset, row_bytes);
   }
-  std::fclose(file);
-  return ok;
-}
-
-bool ReadFrameDumpRect(const std::string& path, const FrameDumpHeader& header, int x, int y, int width, int height,
-                       std::vector<uint8_t>* bgra) {
-  if (x < 0 || y < 0 || width <= 0 || height <= 0 || static_cast<uint32_t>(x + width) > header.width ||
-      static_cast<uint32_t>(y + height) > header.height) {
-    return false;
-  }
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return false;
-  bgra->resize(static_cast<size_t>(width) * height * 4);
-  bool ok = true;
-  for (int row = 0; row < height && ok; ++row) {
-    const long offset = static_cast<long>(sizeof(FrameDumpHeader) +
-                                          ((static_cast<size_t>(y + row) * header.width) + x) * 4);
-    ok = std::fseek(file, offset, SEEK_SET) == 0 &&
-         std::fread(bgra->data() + static_cast<size_t>(row) * width * 4, 1, static_cast<size_t>(width) * 4, file) ==
-             static_cast<size_t>(width) * 4;
-  }
-  std::fclose(file);
-  return ok;
+  header->written_us = now_us;
+  header->changed_left = static_cast<uint32_t>(cut.left);
+  header->changed_top = static_cast<uint32_t>(cut.top);
+  header->changed_right = static_cast<uint32_t>(cut.right);
+  header->changed_bottom = static_cast<uint32_t>(cut.bottom);
+  std::atomic_ref<uint32_t>(header->sequence).store(next, std::memory_order_release);
+  sequence_ = next;
 }

@@ -1,8 +1,13 @@
 #pragma once
 // Change reports from the display server: the watch hears which parts of the
 // screen were drawn and calls `on_damage` when any of them meets the watched
-// area, at most once per `min_interval_ms` (a report that comes sooner is
-// held back to the end of the interval, never dropped).
+// area. The first drawing after a quiet spell is reported at once; drawing
+// within `hold_ms` of the last report is reported when that hold ends, never
+// dropped (damage_hold.h), so a burst of small drawings makes one report. The
+// hold is a few ms, well inside a display frame: the watch does not pace the
+// caller's reads of the screen. The capture paces them by its own work: it
+// runs one round at a time, a report during a round asks for one more round
+// right after it, and a send backlog stops rounds.
 //
 // Threading: the watch runs a thread of its own with a connection of its
 // own; `on_damage` is called on that thread and must only post or signal.
@@ -35,9 +40,13 @@ class ScreenDamageWatch {
   virtual std::vector<ScreenRect> TakeDamage() { return {}; }
 };
 
+// The default hold: a burst of small drawings (a clock and a window moved in
+// one change) within it makes one report; a quarter of a 60 Hz frame at most.
+inline constexpr int kDamageHoldMs = 3;
+
 struct ScreenDamageOptions {
-  std::string display;        // empty: $DISPLAY
-  int min_interval_ms = 33;   // at most one report per interval
+  std::string display;           // empty: $DISPLAY
+  int hold_ms = kDamageHoldMs;   // reports within this of the last wait for its end; 0 or less: 1
 };
 
 std::unique_ptr<ScreenDamageWatch> WatchScreenDamage(const ScreenDamageOptions& options,

@@ -35,13 +35,13 @@ bool WaitFor(const std::function<bool()>& done) {
   return true;
 }
 
-TEST(ScreenDamageWatchTest, DrawingInTheAreaReportsAndASecondReportWaitsForTheInterval) {
+TEST(ScreenDamageWatchTest, DrawingInTheAreaReportsAndASecondReportWaitsForTheHold) {
   DisplayTestEnv& env = DisplayTestEnv::Get();
   if (!env.available()) VZ_SKIP_TEST_WITHOUT(vz::kNeedsXvfb) << env.why();
   Display* client = XOpenDisplay(env.display().c_str());
   ASSERT_NE(client, nullptr);
   std::atomic<int> calls{0};
-  // An interval no test run reaches: the second report must stay held.
+  // A hold no test run reaches: the second report must stay held.
   auto watch = WatchScreenDamage({env.display(), 600000}, [&calls] { calls.fetch_add(1); });
   ASSERT_NE(watch, nullptr);
   watch->SetArea({{100, 100, 50, 50}});

@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "platform/platform_log.h"
+#include "platform/screen/damage_hold.h"
 #include "platform/screen/damage_rects.h"
 #include "platform/screen/screen_damage.h"
 #include "platform/ui/xlib_threads.h"
@@ -32,8 +33,8 @@ bool Meets(const XRectangle& r, const ScreenRect& a) {
 
 class X11ScreenDamageWatch : public ScreenDamageWatch {
  public:
-  X11ScreenDamageWatch(Display* display, int event_base, int interval_ms, std::function<void()> on_damage)
-      : display_(display), event_base_(event_base), interval_(std::chrono::milliseconds(interval_ms)),
+  X11ScreenDamageWatch(Display* display, int event_base, int hold_ms, std::function<void()> on_damage)
+      : display_(display), event_base_(event_base), hold_(std::chrono::milliseconds(hold_ms)),
         on_damage_(std::move(on_damage)) {}
 
   bool Start() {
@@ -113,14 +114,10 @@ class X11ScreenDamageWatch : public ScreenDamageWatch {
 
   void Run() {
     const int x_fd = ConnectionNumber(display_);
-    bool pending = false;
-    Clock::time_point last = Clock::now() - interval_;
     while (!stop_.load()) {
-      if (ReadEvents()) pending = true;
+      if (ReadEvents()) hold_.Drawn();
       const Clock::time_point now = Clock::now();
-      if (pending && now - last >= interval_) {
-        pending = false;
-        last = now;
+      if (hold_.TakeDue(now)) {
         reports_.fetch_add(1);
         if (on_damage_) on_damage_();
         continue;
@@ -128,9 +125,10 @@ class X11ScreenDamageWatch : public ScreenDamageWatch {
       // A round trip may have queued events that the descriptor no longer shows.
       if (XEventsQueued(display_, QueuedAlready) > 0) continue;
       int timeout = -1;
-      if (pending) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(last + interval_ - now).count();
-        timeout = static_cast<int>(left) + 1;
+      const Clock::duration wait = hold_.Wait(now);
+      if (wait >= Clock::duration::zero()) {
+        // Rounded up, so that the wake finds the report due.
+        timeout = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(wait).count());
       }
       pollfd fds[2] = {{x_fd, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
       if (poll(fds, 2, timeout) < 0 && errno != EINTR) {
@@ -151,7 +149,7 @@ class X11ScreenDamageWatch : public ScreenDamageWatch {
 
   Display* display_;
   int event_base_;
-  Clock::duration interval_;
+  DamageHold hold_;  // the watch's thread
   std::function<void()> on_damage_;
   Damage damage_ = 0;
   XserverRegion parts_ = 0;
@@ -184,7 +182,7 @@ std::unique_ptr<ScreenDamageWatch> WatchScreenDamage(const ScreenDamageOptions& 
   int major = 0, minor = 0;
   XDamageQueryVersion(display, &major, &minor);
   XFixesQueryVersion(display, &major, &minor);
-  auto watch = std::make_unique<X11ScreenDamageWatch>(display, event_base, options.min_interval_ms > 0 ? options.min_interval_ms : 1,
+  auto watch = std::make_unique<X11ScreenDamageWatch>(display, event_base, options.hold_ms > 0 ? options.hold_ms : 1,
                                                       std::move(on_damage));
   if (!watch->Start()) return nullptr;
   return watch;

@@ -124,6 +124,32 @@ TEST_F(X11ScreenSourceTest, ARectangleOnTheRootReadsBackThroughThePlainRead) {
   ExpectRectangleReadBack(env_.display(), false, 0x2060A0);
 }
 
+// The capture's sampled reads take turns between a whole row and a whole
+// column: both shapes read back right from one segment kept for them, not a
+// segment made for each read.
+TEST_F(X11ScreenSourceTest, RowsAndColumnsTakingTurnsShareOneSegment) {
+  auto source = OpenX11ScreenSource({env_.display(), true});
+  ASSERT_NE(source, nullptr);
+  const ScreenRect bounds = source->Bounds();
+  ASSERT_TRUE(FillRootRectangle(env_.display(), 0, 0, bounds.width, bounds.height, 0x000000));
+  ASSERT_TRUE(FillRootRectangle(env_.display(), 60, 50, 1, 1, 0x30C050));
+  auto green = [](const ScreenPixels& p, int x, int y) { return p.Row(y)[x * 4 + 1]; };
+  for (int turn = 0; turn < 4; ++turn) {
+    SCOPED_TRACE(turn);
+    ScreenPixels row, column;
+    ASSERT_TRUE(source->ReadPixels({0, 50, bounds.width, 1}, &row));
+    ASSERT_TRUE(X11ScreenUsedShmForTesting(source.get()));
+    EXPECT_EQ(green(row, 60, 0), 0xC0);
+    EXPECT_EQ(green(row, 61, 0), 0);
+    ASSERT_TRUE(source->ReadPixels({60, 0, 1, bounds.height}, &column));
+    ASSERT_TRUE(X11ScreenUsedShmForTesting(source.get()));
+    EXPECT_EQ(green(column, 0, 50), 0xC0);
+    EXPECT_EQ(green(column, 0, 51), 0);
+  }
+  // The first read's segment, and one more when a column outgrows a row.
+  EXPECT_LE(X11ShmSegmentsMadeForTesting(source.get()), 2u);
+}
+
 // Colour of a B,G,R,X pixel, the X byte left out (the server's own).
 unsigned long Rgb(uint32_t pixel) { return pixel & 0xFFFFFFu; }
 

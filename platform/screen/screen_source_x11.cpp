@@ -83,8 +83,9 @@ class X11ShmImage : public ScreenImage {
 };
 
 // A shared-memory image of width x height with its segment attached to the
-// server; null (with a log line) when any step fails.
-XImage* CreateShmImage(Display* display, int width, int height, XShmSegmentInfo* segment) {
+// server, the segment at least `min_bytes` long; null (with a log line) when
+// any step fails.
+XImage* CreateShmImage(Display* display, int width, int height, XShmSegmentInfo* segment, size_t min_bytes = 0) {
   const int screen = DefaultScreen(display);
   XImage* image = XShmCreateImage(display, DefaultVisual(display, screen), DefaultDepth(display, screen), ZPixmap,
                                   nullptr, segment, width, height);
@@ -92,7 +93,8 @@ XImage* CreateShmImage(Display* display, int width, int height, XShmSegmentInfo*
     PlatformLog("screen: XShmCreateImage failed");
     return nullptr;
   }
-  segment->shmid = shmget(IPC_PRIVATE, static_cast<size_t>(image->bytes_per_line) * height, IPC_CREAT | 0600);
+  const size_t bytes = std::max(static_cast<size_t>(image->bytes_per_line) * static_cast<size_t>(height), min_bytes);
+  segment->shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
   if (segment->shmid < 0) {
     PlatformLog("screen: shmget failed: %s", strerror(errno));
     XDestroyImage(image);
@@ -361,26 +363,31 @@ class X11ScreenSource : public ScreenSource {
   }
 
   bool used_shm() const { return used_shm_; }
+  size_t segments_made() const { return segments_made_; }
   size_t facts_read() const { return facts_.ReadsForTesting(); }
   size_t root_children_read() const { return root_children_.ReadsForTesting(); }
 
  private:
   bool ReadShm(const ScreenRect& rect, ScreenPixels* out) {
-    if (!image_ || image_->width < rect.width || image_->height < rect.height) {
+    // The one segment is grown to the largest read so far and kept: sampled
+    // rows (1920x1) and columns (1x1080) take turns every round, and a
+    // segment made for each would cost an attach here and in the server.
+    const size_t bytes = image_ ? RowBytes(image_, rect.width) * static_cast<size_t>(rect.height) : 0;
+    if (!image_ || bytes > segment_bytes_) {
+      const size_t keep = segment_bytes_;
       DropShm();
-      if (!MakeShm(rect.width, rect.height)) {
+      if (!MakeShm(rect.width, rect.height, keep)) {
         shm_ok_ = false;  // do not retry every frame
         return false;
       }
     }
     // XShmGetImage fills as much of the segment as the image's size says,
-    // and the server lays the rows out for that width: a smaller rectangle
-    // uses a view of the same segment with the narrower row stride.
+    // and the server lays the rows out for that width: any rectangle uses a
+    // view of the same segment with its own row stride.
     const int saved_w = image_->width, saved_h = image_->height, saved_stride = image_->bytes_per_line;
     image_->width = rect.width;
     image_->height = rect.height;
-    const int pad = image_->bitmap_pad;
-    image_->bytes_per_line = (rect.width * image_->bits_per_pixel + pad - 1) / pad * (pad / 8);
+    image_->bytes_per_line = static_cast<int>(RowBytes(image_, rect.width));
     ErrorTrap trap(display_);
     const Bool ok = XShmGetImage(display_, root_, image_, rect.x, rect.y, AllPlanes);
     const bool failed = !ok || trap.Failed();
@@ -397,9 +404,18 @@ class X11ScreenSource : public ScreenSource {
     return copied;
   }
 
-  bool MakeShm(int width, int height) {
-    image_ = CreateShmImage(display_, width, height, &segment_);
+  // The bytes of a row of `width` pixels in the server's layout of `image`.
+  static size_t RowBytes(const XImage* image, int width) {
+    const int pad = image->bitmap_pad;
+    return static_cast<size_t>((width * image->bits_per_pixel + pad - 1) / pad * (pad / 8));
+  }
+
+  // A segment for width x height, and never smaller than `at_least` bytes.
+  bool MakeShm(int width, int height, size_t at_least) {
+    image_ = CreateShmImage(display_, width, height, &segment_, at_least);
     attached_ = image_ != nullptr;
+    segment_bytes_ = image_ ? std::max(RowBytes(image_, width) * static_cast<size_t>(height), at_least) : 0;
+    if (attached_) ++segments_made_;
     return attached_;
   }
 
@@ -412,6 +428,7 @@ class X11ScreenSource : public ScreenSource {
     XDestroyImage(image_);
     image_ = nullptr;
     attached_ = false;
+    segment_bytes_ = 0;
   }
 
   bool ReadPlain(const ScreenRect& rect, ScreenPixels* out) {
@@ -480,6 +497,8 @@ class X11ScreenSource : public ScreenSource {
   bool in_place_failed_ = false;  // reads into images go by copy
   XImage* image_ = nullptr;
   XShmSegmentInfo segment_{};
+  size_t segment_bytes_ = 0;   // what segment_ holds
+  size_t segments_made_ = 0;   // for tests: segments made for ReadPixels
   bool attached_ = false;
   X11WindowFactsCache facts_;
   X11RootChildren root_children_;
@@ -500,6 +519,11 @@ std::unique_ptr<ScreenSource> OpenX11ScreenSource(const X11ScreenOptions& option
 bool X11ScreenUsedShmForTesting(ScreenSource* source) {
   auto* x11 = dynamic_cast<X11ScreenSource*>(source);
   return x11 && x11->used_shm();
+}
+
+size_t X11ShmSegmentsMadeForTesting(ScreenSource* source) {
+  auto* x11 = dynamic_cast<X11ScreenSource*>(source);
+  return x11 ? x11->segments_made() : 0;
 }
 
 size_t X11WindowFactsReadsForTesting(ScreenSource* source) {

@@ -12,6 +12,8 @@ namespace vz {
 
 // Whether the last ReadPixels went through shared memory.
 bool X11ScreenUsedShmForTesting(ScreenSource* source);
+// How many shared-memory segments the source has made for ReadPixels.
+size_t X11ShmSegmentsMadeForTesting(ScreenSource* source);
 // How many times the source has read a window's properties: once a window,
 // and again only after one of them changed.
 size_t X11WindowFactsReadsForTesting(ScreenSource* source);

@@ -1,5 +1,6 @@
 #include "client/app/demo/frame_measures.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdio>
@@ -76,4 +77,16 @@ std::string PsnrText(double psnr) {
   char text[32];
   std::snprintf(text, sizeof(text), "%.1f dB", psnr);
   return text;
+}
+
+ScreensShown CountScreensShown(const std::vector<uint64_t>& drawn_ms, std::vector<uint32_t> seen_stamps,
+                               uint64_t since_ms, uint64_t until_ms, uint64_t settle_ms) {
+  ScreensShown screens;
+  std::sort(seen_stamps.begin(), seen_stamps.end());
+  for (uint64_t drawn : drawn_ms) {
+    if (drawn < since_ms || drawn + settle_ms > until_ms) continue;
+    ++screens.drawn;
+    if (std::binary_search(seen_stamps.begin(), seen_stamps.end(), static_cast<uint32_t>(drawn))) ++screens.shown;
+  }
+  return screens;
 }

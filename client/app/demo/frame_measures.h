@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/ui/canvas.h"
 
@@ -33,3 +34,16 @@ double FramePsnr(const uint8_t* a, const uint8_t* b, size_t pixels);
 // A PSNR as a report shows it: "identical" from kIdenticalPsnr up (and for
 // an infinite one), else the figure with one decimal and "dB".
 std::string PsnrText(double psnr);
+
+// The clock's changes drawn (at `drawn_ms`, each showing its own time as the
+// stamp, cut to 32 bits) from `since_ms` until `settle_ms` before `until_ms`
+// (later ones may still be on their way), and how many of those the
+// attendee's frame showed (`seen_stamps`, in any order, repeats allowed: an
+// update that shows part of a change, or the same time again, is no screen of
+// its own).
+struct ScreensShown {
+  size_t drawn = 0;
+  size_t shown = 0;
+};
+ScreensShown CountScreensShown(const std::vector<uint64_t>& drawn_ms, std::vector<uint32_t> seen_stamps,
+                               uint64_t since_ms, uint64_t until_ms, uint64_t settle_ms);

@@ -93,4 +93,19 @@ TEST(FramePsnr, ReportsShowTheFigureOrSayIdenticalNeverTheCap) {
   EXPECT_EQ(PsnrText(NAN), "unknown");
 }
 
+// A screen is a change of the clock: partial updates showing the same time
+// count once, a change the attendee never showed counts as drawn only, and
+// changes before the span or in its settling tail count not at all.
+TEST(ScreensShown, CountsTheClocksTimesSeenAgainstTheChangesDrawn) {
+  const uint64_t base = 0x1'0000'0000ull + 1000;  // the stamps carry 32 bits of the time
+  const std::vector<uint64_t> drawn = {base - 17, base, base + 17, base + 33, base + 50, base + 480};
+  const std::vector<uint32_t> seen = {static_cast<uint32_t>(base), static_cast<uint32_t>(base),
+                                      static_cast<uint32_t>(base + 33), static_cast<uint32_t>(base + 33),
+                                      static_cast<uint32_t>(base + 33), static_cast<uint32_t>(base + 50),
+                                      static_cast<uint32_t>(base - 17)};
+  const ScreensShown screens = CountScreensShown(drawn, seen, base, base + 500, 100);
+  EXPECT_EQ(screens.drawn, 4u);  // base to base + 50
+  EXPECT_EQ(screens.shown, 3u);  // base + 17 was never shown
+}
+
 }  // namespace

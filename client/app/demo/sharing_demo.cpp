@@ -4,7 +4,7 @@
 // its own VelzarHub in a sandbox of its own: the start request, the meeting
 // config, the roster, then the presenter's sharing request (share monitor 1
 // at once) and the attendee's, both naming the relay's address, port, token
-// and the session ids. It measures the first frame, frames per second while
+// and the session ids. It measures the first frame, screens per second while
 // a window moves, the change-to-frame latency and the presenter's CPU time,
 // writes the attendee's rebuilt frame beside a grab of the presenter's
 // screen as PNG files with the PSNR between them. Then a third participant,
@@ -17,7 +17,12 @@
 //   vzshare_demo --bin <folder of vzbridge, VelzarHub, vzrelay> [--work <folder>]
 //                [--display :N] [--size WxH] [--duration S] [--min-psnr DB]
 //                [--cut-attendee-after S] [--web-attendee <vzwebattendee>]
-//                [--language TAG]
+//                [--language TAG] [--changes-per-second N]
+//
+// --changes-per-second is how often the desktop's clock changes (and the
+// moving window steps) while frames are measured: 30 unless given, 60 for a
+// source as fast as a display. The screens measured are the clock's distinct
+// times seen in the attendee's frame, against the changes drawn.
 //
 // --language is the web page's language (the start request's, "en-us"
 // unless given, for example "de-de"): the programs' windows speak it.
@@ -55,7 +60,7 @@
 #include "client/app/demo/meeting_entry.h"
 #include "client/app/demo/meeting_participant.h"
 #include "client/app/demo/web_attendee_scenario.h"
-#include "client/controller/frame_dump.h"
+#include "client/controller/frame_dump_reader.h"
 #include "platform/clock.h"
 #include "platform/piped_child_testlib.h"
 #include "platform/process_stat.h"
@@ -76,6 +81,14 @@ constexpr int kStepTimeoutMs = 30000;
 constexpr int kMinScreenWidth = 1024;
 constexpr int kMinScreenHeight = 720;
 
+// How often the desktop's clock may change: today's 30 a second by default,
+// up to a display's 60 and a little beyond.
+struct DesktopTickerRate {
+  static constexpr int kDefault = 30;
+  static constexpr int kMin = 1;
+  static constexpr int kMax = 120;
+};
+
 struct Options {
   std::string bin;
   std::string language = "en-us";  // the web page's, in the start request
@@ -86,6 +99,7 @@ struct Options {
   int duration_s = 10;
   double min_psnr = 35.0;
   int cut_attendee_after_s = 0;  // vzrelay cuts the attendee's connection this long after it started
+  int changes_per_second = DesktopTickerRate::kDefault;
   std::string web_attendee;      // vzwebattendee; empty: looked for
 };
 
@@ -102,6 +116,10 @@ std::vector<DemoOption> OptionsOf(Options* options) {
        [options](const std::string& v) { return ParseDemoInt(v, 1, 3600, &options->cut_attendee_after_s); }},
       {"--web-attendee", true, false,
        [options](const std::string& v) { options->web_attendee = v; return !v.empty(); }},
+      {"--changes-per-second", true, false,
+       [options](const std::string& v) {
+         return ParseDemoInt(v, DesktopTickerRate::kMin, DesktopTickerRate::kMax, &options->changes_per_second);
+       }},
       {"--min-psnr", true, false,
        [options](const std::string& v) { return ParseDemoDouble(v, 0, kIdenticalPsnr, &options->min_psnr); }},
   });
@@ -117,13 +135,16 @@ double Percentile(std::vector<double> values, double share) {
   return values[index];
 }
 
-// The desktop's clock, ticking on a thread of its own; the moving window
-// moves while `moving` is set.
+// The desktop's clock, ticking `per_second` times a second on a thread of its
+// own (each tick due at its own time from the start, so drawing does not slow
+// the rate, and a tick missed is left out); the moving window moves while
+// `moving` is set.
 class DesktopTicker {
  public:
-  explicit DesktopTicker(DesktopPicture& desktop) : desktop_(desktop) {
-    thread_ = std::thread([this] {
-      while (!stop_) {
+  DesktopTicker(DesktopPicture& desktop, int per_second) : desktop_(desktop) {
+    thread_ = std::thread([this, per_second] {
+      const uint64_t start_us = vz::MonotonicUs();
+      for (uint64_t tick = 0; !stop_; ++tick) {
         const uint64_t now = vz::MonotonicMs();
         desktop_.ShowTime(now);
         // Read again each time: a window manager may move the clock.
@@ -135,7 +156,14 @@ class DesktopTicker {
           if (placed) stamp_ = {x, y, true};
         }
         if (moving_) desktop_.Step();
-        vz::SleepMs(33);
+        // A tick already past due (the thread was held up) is left out, not
+        // drawn at once after the last: a source keeps its rate, it does not
+        // make up for lost time.
+        const uint64_t period_us = 1000000 / static_cast<uint64_t>(per_second);
+        const uint64_t after_us = vz::MonotonicUs();
+        tick = std::max(tick, (after_us - start_us) / period_us);
+        const uint64_t due_us = start_us + (tick + 1) * period_us;
+        vz::SleepMs(static_cast<uint32_t>((due_us - after_us + 999) / 1000));
       }
     });
   }
@@ -202,13 +230,14 @@ class SharingDemo {
                                          " the meeting needs (--size, or a larger display)",
                   "");
     }
-    ticker_ = std::make_unique<DesktopTicker>(*desktop_);
+    ticker_ = std::make_unique<DesktopTicker>(*desktop_, options_.changes_per_second);
     int stamp_x = 0, stamp_y = 0;
     if (!WaitStampPlace(&stamp_x, &stamp_y)) return Fail("desktop picture", why_, "");
     Stage("desktop picture", std::to_string(desktop_->width()) + "x" + std::to_string(desktop_->height()) +
                                  ", a clock asked at the bottom left (" + std::to_string(desktop_->clock_asked_x()) +
-                                 "," + std::to_string(desktop_->clock_asked_y()) + ") that changes every 33 ms, its "
-                                 "stamp found at " + std::to_string(stamp_x) + "," + std::to_string(stamp_y));
+                                 "," + std::to_string(desktop_->clock_asked_y()) + ") that changes " +
+                                 std::to_string(options_.changes_per_second) + " times a second, its stamp found at " +
+                                 std::to_string(stamp_x) + "," + std::to_string(stamp_y));
 
     // The relay.
     relay_ = std::make_unique<vz::PipedChild>();
@@ -286,10 +315,20 @@ class SharingDemo {
                 display_source_.is_private() ? ", a private Xvfb" : "");
     std::printf("  first frame       %llu ms after the attendee's join request\n",
                 static_cast<unsigned long long>(first_frame_ms_));
-    std::printf("  frames            %.1f per second while a window moves\n", fps_);
+    std::printf("  screens           %.1f distinct per second while a window moves: %zu of the %zu drawn (%.1f %%),\n"
+                "                    in %.1f attendee updates per second\n",
+                fps_, screens_.shown, screens_.drawn,
+                screens_.drawn > 0
+                    ? 100.0 * static_cast<double>(screens_.shown) / static_cast<double>(screens_.drawn)
+                    : 0.0,
+                updates_per_second_);
+    if (updates_missed_ > 0)
+      std::printf("                    (%llu updates came and went between two reads of the frame dump)\n",
+                  static_cast<unsigned long long>(updates_missed_));
     std::printf("  latency           p50 %.0f ms, p95 %.0f ms (over %zu clock changes)\n", Percentile(latencies_, 0.5),
                 Percentile(latencies_, 0.95), latencies_.size());
-    std::printf("  presenter CPU     %.0f ms per second of sharing\n", cpu_per_second_);
+    std::printf("  presenter CPU     %.0f ms per second of sharing, %.1f ms per screen shown\n", cpu_per_second_,
+                cpu_per_screen_);
     std::printf("  PSNR              %s inside the sharing border (at least %.1f dB asked), %s whole\n",
                 PsnrText(psnr_).c_str(), options_.min_psnr, PsnrText(whole_psnr_).c_str());
     std::printf("  pictures          %s/presenter-screen.png, %s/attendee-frame.png\n", work_.c_str(), work_.c_str());
@@ -347,9 +386,13 @@ class SharingDemo {
     return true;
   }
 
-  // Frames per second and change-to-frame latency while a window moves and
-  // the clock ticks; the presenter's CPU time over the same span.
+  // Screens per second and change-to-frame latency while a window moves and
+  // the clock ticks; the presenter's CPU time over the same span. A screen is
+  // one of the clock's times: the distinct times seen in the attendee's frame
+  // are counted against the changes drawn (an update that brings part of a
+  // change is no screen of its own).
   bool Measure() {
+    if (!CaughtUp()) return false;
     vz::ProcessStat before, after;
     if (!vz::ReadProcessStat(presenter_->hub_pid(), &before)) {
       why_ = "cannot read the presenter's CPU time";
@@ -361,40 +404,55 @@ class SharingDemo {
     std::vector<Seen> seen;
     uint64_t next_line = start + 1000;
     std::vector<uint8_t> cells;
+    // The dump is mapped and every update carries its sequence number: read
+    // every millisecond, each update is seen while it is the latest.
+    FrameDumpReader dump(dump_path_);
+    std::string unread;
     while (vz::MonotonicMs() - start < static_cast<uint64_t>(options_.duration_s) * 1000) {
       FrameDumpHeader header{};
-      if (ReadFrameDumpHeader(dump_path_, &header) && header.sequence != last_sequence) {
+      int stamp_x = 0, stamp_y = 0;
+      if (dump.Header(&header, &unread) && header.sequence != last_sequence &&
+          ticker_->StampPlace(&stamp_x, &stamp_y) &&
+          dump.ReadRect(stamp_x, stamp_y, StampLayout::kWidth, StampLayout::kHeight, &cells, &header, &unread)) {
         if (first_sequence == 0) first_sequence = header.sequence;
+        if (last_sequence != 0 && header.sequence > last_sequence + 1)
+          updates_missed_ += header.sequence - last_sequence - 1;
         last_sequence = header.sequence;
         uint32_t stamp = 0;
-        int stamp_x = 0, stamp_y = 0;
-        if (ticker_->StampPlace(&stamp_x, &stamp_y) &&
-            ReadFrameDumpRect(dump_path_, header, stamp_x, stamp_y, StampLayout::kWidth, StampLayout::kHeight,
-                              &cells) &&
-            ReadStamp(cells.data(), StampLayout::kWidth, StampLayout::kHeight, 0, 0, &stamp) && stamp != last_stamp) {
+        if (ReadStamp(cells.data(), StampLayout::kWidth, StampLayout::kHeight, 0, 0, &stamp) && stamp != last_stamp) {
           last_stamp = stamp;
           seen.push_back({header.written_us / 1000, stamp});
-          Latencies(start, seen);
         }
       }
       if (vz::MonotonicMs() >= next_line) {
         next_line += 1000;
-        const double seconds = static_cast<double>(vz::MonotonicMs() - start) / 1000.0;
-        std::printf("== frames: %.1f per second, latency p50 %.0f ms p95 %.0f ms\n",
+        const uint64_t now = vz::MonotonicMs();
+        Latencies(start, seen);
+        const ScreensShown screens = CountScreens(start, now, seen);
+        const double seconds = static_cast<double>(now - start) / 1000.0;
+        const double counted = ScreenSeconds(start, now);
+        std::printf("== screens: %.1f per second of %.1f drawn, %.1f updates per second, "
+                    "latency p50 %.0f ms p95 %.0f ms\n",
+                    static_cast<double>(screens.shown) / counted, static_cast<double>(screens.drawn) / counted,
                     static_cast<double>(last_sequence - first_sequence) / seconds, Percentile(latencies_, 0.5),
                     Percentile(latencies_, 0.95));
         std::fflush(stdout);
       }
-      vz::SleepMs(3);
+      vz::SleepMs(1);
     }
-    const double seconds = static_cast<double>(vz::MonotonicMs() - start) / 1000.0;
+    const uint64_t end = vz::MonotonicMs();
+    const double seconds = static_cast<double>(end - start) / 1000.0;
     ticker_->SetMoving(false);
     if (!vz::ReadProcessStat(presenter_->hub_pid(), &after)) {
       why_ = "cannot read the presenter's CPU time";
       return false;
     }
-    fps_ = static_cast<double>(last_sequence - first_sequence) / seconds;
+    Latencies(start, seen);
+    screens_ = CountScreens(start, end, seen);
+    fps_ = static_cast<double>(screens_.shown) / ScreenSeconds(start, end);
+    updates_per_second_ = static_cast<double>(last_sequence - first_sequence) / seconds;
     cpu_per_second_ = static_cast<double>(after.cpu_ms - before.cpu_ms) / seconds;
+    cpu_per_screen_ = fps_ > 0 ? cpu_per_second_ / fps_ : 0;
     if (last_sequence == first_sequence) {
       why_ = "the attendee's frame did not change while a window moved";
       return false;
@@ -403,14 +461,51 @@ class SharingDemo {
       why_ = "the clock's stamp was never read from the attendee's frame";
       return false;
     }
-    char rate[96];
-    std::snprintf(rate, sizeof(rate), "%.1f frames per second rebuilt by the attendee while a window moved", fps_);
+    char rate[200];
+    std::snprintf(rate, sizeof(rate),
+                  "%.1f distinct screens per second shown by the attendee while a window moved, %zu of %zu drawn "
+                  "(%.1f updates per second)",
+                  fps_, screens_.shown, screens_.drawn, updates_per_second_);
     Stage("fps", rate);
     char text[96];
     std::snprintf(text, sizeof(text), "p50 %.0f ms, p95 %.0f ms over %zu clock changes", Percentile(latencies_, 0.5),
                   Percentile(latencies_, 0.95), latencies_.size());
     Stage("latency", text);
     return true;
+  }
+
+  // Waits until the attendee's frame shows one of the clock's last few times,
+  // drawn since the first frame: the first screen, sent whole, has arrived and
+  // the presenter's pause after sending it whole has passed, so what is
+  // measured next is the sharing of changes.
+  bool CaughtUp() {
+    constexpr size_t kRecent = 3;
+    const uint64_t since = vz::MonotonicMs();
+    FrameDumpReader dump(dump_path_);
+    FrameDumpHeader header{};
+    std::vector<uint8_t> cells;
+    std::string unread;
+    for (;;) {
+      int x = 0, y = 0;
+      uint32_t stamp = 0;
+      if (ticker_->StampPlace(&x, &y) &&
+          dump.ReadRect(x, y, StampLayout::kWidth, StampLayout::kHeight, &cells, &header, &unread) &&
+          ReadStamp(cells.data(), StampLayout::kWidth, StampLayout::kHeight, 0, 0, &stamp)) {
+        const std::vector<uint64_t> shown = ticker_->Shown();
+        for (size_t i = shown.size() > kRecent ? shown.size() - kRecent : 0; i < shown.size(); ++i) {
+          if (static_cast<uint32_t>(shown[i]) == stamp && shown[i] >= since) {
+            Stage("changes flow", "the attendee's frame shows the clock's time " + Ms(vz::MonotonicMs() - since) +
+                                      " after the first frame");
+            return true;
+          }
+        }
+      }
+      if (vz::MonotonicMs() - since > static_cast<uint64_t>(kStepTimeoutMs)) {
+        why_ = "the attendee's frame never caught up with the clock";
+        return false;
+      }
+      vz::SleepMs(1);
+    }
   }
 
   // The relay cuts the attendee's connection: the web page hears the
@@ -444,6 +539,21 @@ class SharingDemo {
     uint64_t written_ms;  // when the attendee wrote the frame
     uint32_t stamp;       // the clock time the frame shows
   };
+
+  // The clock's changes drawn in the span and how many the attendee showed;
+  // the last half second's may still be on their way.
+  static constexpr uint64_t kScreenSettleMs = 500;
+  // The seconds whose changes CountScreens counts.
+  static double ScreenSeconds(uint64_t since_ms, uint64_t until_ms) {
+    return until_ms > since_ms + kScreenSettleMs ? static_cast<double>(until_ms - since_ms - kScreenSettleMs) / 1000.0
+                                                 : 1.0;
+  }
+  ScreensShown CountScreens(uint64_t since_ms, uint64_t until_ms, const std::vector<Seen>& seen) {
+    std::vector<uint32_t> stamps;
+    stamps.reserve(seen.size());
+    for (const Seen& frame : seen) stamps.push_back(frame.stamp);
+    return CountScreensShown(ticker_->Shown(), std::move(stamps), since_ms, until_ms, kScreenSettleMs);
+  }
 
   // Change-to-frame latency: for each time the clock changed on the
   // presenter's screen, until the first attendee frame that shows that
@@ -595,7 +705,11 @@ class SharingDemo {
   std::unique_ptr<MeetingParticipant> presenter_;
   std::unique_ptr<MeetingParticipant> attendee_;
   uint64_t first_frame_ms_ = 0;
-  double fps_ = 0;
+  uint64_t updates_missed_ = 0;  // updates the measurement's reads fell between
+  ScreensShown screens_;
+  double fps_ = 0;  // distinct screens shown a second
+  double updates_per_second_ = 0;
+  double cpu_per_screen_ = 0;
   double cpu_per_second_ = 0;
   double psnr_ = 0;
   double whole_psnr_ = 0;
@@ -610,7 +724,7 @@ int main(int argc, char** argv) {
       std::string("usage: ") + argv[0] +
       " --bin <folder of vzbridge, VelzarHub, vzrelay> [--work <folder>] [--display :N]\n"
       "          [--size WxH] [--duration S] [--min-psnr DB] [--cut-attendee-after S]\n"
-      "          [--web-attendee <vzwebattendee>] [--language TAG]\n"
+      "          [--web-attendee <vzwebattendee>] [--language TAG] [--changes-per-second N]\n"
       "--size: a private Xvfb's screen, 1920x1080 unless given, at least " +
       std::to_string(kMinScreenWidth) + "x" + std::to_string(kMinScreenHeight) +
       ";\n--duration: the seconds frames and latency are measured while a window moves (10).\n";
