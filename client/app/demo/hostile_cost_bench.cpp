@@ -46,7 +46,7 @@
 #include "client/app/demo/demo_report.h"
 #include "client/app/demo/meeting_entry.h"
 #include "client/app/demo/meeting_participant.h"
-#include "client/app/demo/page_pings.h"
+#include "client/app/demo/page_pings_testlib.h"
 #include "platform/clock.h"
 #include "platform/piped_child_testlib.h"
 #include "platform/process_stat.h"
