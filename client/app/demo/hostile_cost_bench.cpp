@@ -42,19 +42,18 @@
 // vzhostile_member is looked for beside this program. Prints one line per
 // honest participant and run: pings sent, round trip min/median/max, pings
 // never answered, and its VelzarHub's CPU in ms per second of the span.
-// A measurement, not a test: nothing is compared with a limit. Exit code 0
-// when every meeting ran, 1 when one could not (it says why), 77 when there
-// is no display and Xvfb is not installed.
-#include <algorithm>
-#include <atomic>
+// The kinds case prints its own table. A measurement: nothing is compared
+// with a limit but by the kinds case with --check. Exit code 0 when every
+// meeting ran (and, with --check, every row not awaiting its mend kept its
+// bounds), 1 when one could not or a row broke them (it says why), 77 when
+// there is no display and Xvfb is not installed.
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
+#include <utility>
 #include <vector>
 
 #include "client/app/demo/demo_display.h"
@@ -63,10 +62,10 @@
 #include "client/app/demo/demo_report.h"
 #include "client/app/demo/desktop_picture.h"
 #include "client/app/demo/kind_rows_testlib.h"
+#include "client/app/demo/span_watch_testlib.h"
 #include "client/app/demo/meeting_entry.h"
 #include "client/app/demo/meeting_participant.h"
 #include "client/app/demo/page_pings_testlib.h"
-#include "client/controller/frame_dump.h"
 #include "platform/clock.h"
 #include "platform/piped_child_testlib.h"
 #include "platform/process_stat.h"
@@ -109,11 +108,6 @@ constexpr uint64_t kAftermathMs = 500;
 // before left queued.
 constexpr uint32_t kProbeMs = 700;
 constexpr uint64_t kKindsPingGraceMs = 15000;
-// The presenter's desktop changes this often, as a clock does each frame.
-constexpr uint32_t kTickMs = 33;
-// How often the attendee's frame dump is looked at (it is written at most
-// every 20 ms).
-constexpr uint32_t kFramePollMs = 5;
 // The first hostile attendee's roster number (R1 presents, R2 attends).
 constexpr int kFirstHostileRoster = 3;
 
@@ -169,79 +163,6 @@ struct Row {
 std::string Quote(const std::string& text) { return "\"" + text + "\""; }
 
 std::string HostileRoster(int index) { return "R" + std::to_string(kFirstHostileRoster + index); }
-
-// The presenter's desktop changing as a user's does: its clock ticks and a
-// window moves every kTickMs, on a thread of its own.
-class ScreenTicker {
- public:
-  explicit ScreenTicker(DesktopPicture& desktop) : desktop_(desktop) {
-    thread_ = std::thread([this] {
-      while (!stop_) {
-        desktop_.ShowTime(vz::MonotonicMs());
-        desktop_.Step();
-        vz::SleepMs(kTickMs);
-      }
-    });
-  }
-  ~ScreenTicker() {
-    stop_ = true;
-    thread_.join();
-  }
-
- private:
-  DesktopPicture& desktop_;
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
-};
-
-// When the attendee wrote each frame it rebuilt (its dump's header, looked
-// at every kFramePollMs by a thread of its own), in ms of the monotonic clock.
-class FrameWatch {
- public:
-  explicit FrameWatch(std::string path) : path_(std::move(path)) {
-    thread_ = std::thread([this] {
-      uint32_t last = 0;
-      while (!stop_) {
-        FrameDumpHeader header{};
-        if (ReadFrameDumpHeader(path_, &header) && header.sequence != last) {
-          last = header.sequence;
-          std::lock_guard<std::mutex> hold(lock_);
-          written_ms_.push_back(header.written_us / 1000);
-        }
-        vz::SleepMs(kFramePollMs);
-      }
-    });
-  }
-  ~FrameWatch() {
-    stop_ = true;
-    thread_.join();
-  }
-  // The frame rate and the largest gap between frames in [from, to], the
-  // span's ends counting as frames.
-  void Figures(uint64_t from, uint64_t to, SpanFigures* figures) {
-    std::lock_guard<std::mutex> hold(lock_);
-    uint64_t previous = from, frames = 0, gap = 0;
-    for (const uint64_t at : written_ms_) {
-      if (at < from || at > to) continue;
-      ++frames;
-      gap = std::max(gap, at - previous);
-      previous = at;
-    }
-    figures->largest_gap_ms = std::max(gap, to - previous);
-    figures->frames_per_second = static_cast<double>(frames) * 1000.0 / static_cast<double>(std::max<uint64_t>(to - from, 1));
-  }
-  bool FrameSince(uint64_t from) {
-    std::lock_guard<std::mutex> hold(lock_);
-    return !written_ms_.empty() && written_ms_.back() >= from;
-  }
-
- private:
-  const std::string path_;
-  std::mutex lock_;
-  std::vector<uint64_t> written_ms_;
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
-};
 
 struct KindRow {
   std::string kind;  // "baseline" for the spans without a flood
@@ -660,7 +581,7 @@ class HostileCost {
     const uint64_t deadline = vz::MonotonicMs() + timeout_ms;
     PagePinger pinger(kind_presenter_->programs.get(), kMeetId, kPingEveryMs);
     pinger.Start();
-    while (!kind_watch_->FrameSince(since) && vz::MonotonicMs() < deadline) vz::SleepMs(kFramePollMs);
+    while (!kind_watch_->FrameSince(since) && vz::MonotonicMs() < deadline) vz::SleepMs(FrameWatch::kPollMs);
     pinger.StopSending();
     const uint64_t now = vz::MonotonicMs();
     const PingFigures pings = pinger.Figures(now < deadline ? deadline - now : 0);
