@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "bridge/extension_messages.h"
+#include "common/budgeted_log.h"
 #include "common/native_message_framing.h"
 #include "common/scoped_lock.h"
 #include "common/trace_client.h"
@@ -302,7 +303,9 @@ void CPipeServer::OnFrame(const PipeFrameView& frame) {
     VZ_LOG_WARN("[0x%016llX] > empty frame of kind %u dropped", vz::LogAddress(this), frame.kind);
     return;
   }
-  VZ_LOG_OBJ("type=%d", static_cast<int>(frame.kind));
+  // A frame for every line and report VelzarHub sends, which a member of
+  // the meeting can make it send at its own pace.
+  VZ_LOG_BUDGETED("[0x%016llX] type=%d", vz::LogAddress(this), static_cast<int>(frame.kind));
   Deliver(frame);
 }
 

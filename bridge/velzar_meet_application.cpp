@@ -45,7 +45,9 @@ std::string OutputForLog(const std::string_view* parts, size_t count, size_t siz
 }  // namespace
 
 CVelzarMeetApplication::CVelzarMeetApplication(const HostPorts& ports)
-    : ports_(ports), owner_loop_(vz::RunLoop::ForCurrentThread()) {
+    : ports_(ports),
+      clock_(ports.clock != nullptr ? *ports.clock : vz::SystemClock()),
+      owner_loop_(vz::RunLoop::ForCurrentThread()) {
   VZ_LOG_OBJ("");
 }
 
@@ -253,7 +255,10 @@ void CVelzarMeetApplication::WriteParts(const std::string_view* parts, size_t co
     VZ_LOG("the host is ending: a message of %zu bytes is not sent", size);
     return;
   }
-  VZ_LOG("msg [%d][%s]", static_cast<int>(size), OutputForLog(parts, count, size).c_str());
+  if (message_log_.Take(clock_.NowMs())) {
+    VZ_LOG("msg [%d][%s]%s", static_cast<int>(size), OutputForLog(parts, count, size).c_str(),
+           message_log_.LeftOutNote().c_str());
+  }
   switch (WriteNativeMessage(*ports_.output, parts, count)) {
     case NativeWriteResult::kWritten:
       break;
@@ -304,6 +309,12 @@ void CVelzarMeetApplication::OnReceiveBase64Data(uint32_t kind, std::string_view
 }
 
 void CVelzarMeetApplication::OnReceiveLog(std::string_view text) {
+  std::string summary;
+  {
+    CScopedLock lock(app_lock_);
+    if (!page_log_.Admit(clock_.NowMs(), &summary)) return;
+  }
+  if (!summary.empty()) onLog("host", "%s", summary.c_str());
   onLog("APP", "%.*s", static_cast<int>(text.size()), text.data());
 }
 

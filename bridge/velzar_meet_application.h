@@ -13,6 +13,13 @@
 // it waits for a thread, so a callback that waits for the lock cannot block
 // the stop. Nothing thrown on any of these threads ends the process: a
 // message or step that fails that way is logged and handled as failed.
+//
+// What a member of the meeting can make VelzarHub send at its own pace costs
+// the page and the host's log within budgets: the application's log lines
+// reach the page as page_log_budget.h says, and the host's own line for each
+// message it writes to the page is written up to kMessageLogBurst at once,
+// then one every kMessageLogRefillMs, the next one saying how many were left
+// out.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -24,13 +31,18 @@
 #include "bridge/launcher_dlg.h"
 #include "bridge/launcher_sink.h"
 #include "bridge/launcher_thread.h"
+#include "bridge/page_log_budget.h"
 #include "bridge/pipe_callback.h"
 #include "bridge/pipe_server.h"
 #include "common/critical_section_lock.h"
+#include "common/log_budget.h"
 #include "common/native_message_framing.h"
 #include "platform/run_loop.h"
 
 struct JsonValue;
+
+inline constexpr uint32_t kMessageLogBurst = 200;
+inline constexpr uint64_t kMessageLogRefillMs = 100;
 
 struct HostPorts {
   IByteOutput* output = nullptr;
@@ -40,6 +52,8 @@ struct HostPorts {
   IProcessExit* process_exit = nullptr;
   LauncherPorts launcher;
   CPipeServer::Options pipe;
+  // The monotonic clock of the host's log budgets. Null: the system's.
+  const vz::Clock* clock = nullptr;
 };
 
 class CVelzarMeetApplication : public IPipeCallback, public IVelzarLauncherProviderSink {
@@ -97,6 +111,7 @@ class CVelzarMeetApplication : public IPipeCallback, public IVelzarLauncherProvi
   void WriteParts(const std::string_view* parts, size_t count);
 
   const HostPorts ports_;
+  const vz::Clock& clock_;
   vz::RunLoop& owner_loop_;  // the loop of the thread that made the host
   CriticalSectionLock app_lock_;
   // Under app_lock_.
@@ -108,4 +123,6 @@ class CVelzarMeetApplication : public IPipeCallback, public IVelzarLauncherProvi
   std::string meet_id_, roster_id_, domain_, language_;
   int upgrade_disabled_ = 0;
   ApplicationPackageInfo package_info_{};
+  vzbridge::PageLogBudget page_log_;
+  vz::LogBudget message_log_{kMessageLogBurst, kMessageLogRefillMs};
 };

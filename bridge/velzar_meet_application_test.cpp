@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <atomic>
 #include <new>
 #include <chrono>
@@ -15,10 +17,12 @@
 #include <vector>
 
 #include "bridge/native_message.h"
+#include "bridge/page_log_budget.h"
 #include "bridge/self_replace.h"
 #include "bridge/launcher_fakes_testlib.h"
 #include "platform/scoped_test_folder_testlib.h"
 #include "common/text_scrambler.h"
+#include "common/trace_client.h"
 #include "platform/file_system.h"
 #include "platform/pipe_name_testlib.h"
 #include "platform/scoped_environment_testlib.h"
@@ -121,6 +125,31 @@ std::string Framed(const std::string& text) {
 
 const char kOwnVersion[] = "1.2.3.4";
 
+// The host's own log lines, from the moment a test binds this as the log
+// writer (for the rest of the run: the other tests' lines land here too).
+std::mutex g_host_log_lock;
+std::vector<std::string> g_host_log;
+
+void CaptureHostLogLine(const char* /*tag*/, const char* format, va_list args) {
+  char line[4096];
+  std::vsnprintf(line, sizeof(line), format, args);
+  std::lock_guard<std::mutex> hold(g_host_log_lock);
+  g_host_log.push_back(line);
+}
+
+void CaptureHostLogLineW(const char16_t* /*tag*/, const char16_t* /*format*/, va_list /*args*/) {}
+
+// The host's log lines since the last call that hold `text`.
+std::vector<std::string> TakeHostLogLines(const std::string& text) {
+  std::lock_guard<std::mutex> hold(g_host_log_lock);
+  std::vector<std::string> kept;
+  for (const std::string& line : g_host_log) {
+    if (line.find(text) != std::string::npos) kept.push_back(line);
+  }
+  g_host_log.clear();
+  return kept;
+}
+
 class ApplicationTest : public ::testing::Test {
  protected:
   ApplicationTest() : runner_(clock_), self_replace_(root_.path() + "/host/vzbridge") {
@@ -136,6 +165,7 @@ class ApplicationTest : public ::testing::Test {
     ports_.launcher.versions = &versions_;
     ports_.launcher.processes = &runner_;
     ports_.launcher.downloader = &downloader_;
+    ports_.clock = &clock_;
   }
   std::unique_ptr<CVelzarMeetApplication> Make() { return std::make_unique<CVelzarMeetApplication>(ports_); }
   static int Feed(CVelzarMeetApplication& app, const std::string& text) {
@@ -362,6 +392,47 @@ TEST_F(ApplicationTest, WithUpgradesDisabledTheClientBesideTheHostStartsAndLogsC
   EXPECT_NE(last.find("\"log\":\"M7.R9.win.["), std::string::npos) << last;
   EXPECT_NE(last.find("] [APP] zzz"), std::string::npos);
   EXPECT_LE(last.size(), 4095u + 64u);  // the line is cut at its 4,096-byte buffer
+}
+
+// What VelzarHub sends at a member's pace (a log line, a report for each
+// command the member sends) reaches the page and the host's log within
+// budgets: log lines past the page's budget are counted and said in one line
+// before the next, reports all go on but the host's line for each within its
+// own budget.
+TEST_F(ApplicationTest, AFloodOfTheApplicationsLinesAndReportsIsBudgetedAndSummarised) {
+  vz::BindLinkedTracer(CaptureHostLogLine, CaptureHostLogLineW, nullptr, nullptr);
+  auto app = Make();
+  TakeHostLogLines("");
+  constexpr int kFlood = 10000;
+  for (int i = 0; i < kFlood; ++i) app->OnReceiveLog("refused click " + std::to_string(i));
+  std::vector<std::string> messages = output_.Messages();
+  ASSERT_EQ(messages.size(), vzbridge::kPageLogBurst);
+  EXPECT_NE(messages.back().find("refused click " + std::to_string(vzbridge::kPageLogBurst - 1)), std::string::npos);
+  EXPECT_EQ(TakeHostLogLines("msg [").size(), vzbridge::kPageLogBurst);
+
+  clock_.AdvanceMs(vzbridge::kPageLogRefillMs);
+  app->OnReceiveLog("the next line");
+  messages = output_.Messages();
+  ASSERT_EQ(messages.size(), vzbridge::kPageLogBurst + 2);
+  EXPECT_NE(messages[vzbridge::kPageLogBurst].find(
+                "[host] " + std::to_string(kFlood - vzbridge::kPageLogBurst) +
+                " lines of the application's log were not handed on to the page before the next one"),
+            std::string::npos)
+      << messages[vzbridge::kPageLogBurst];
+  EXPECT_NE(messages.back().find("[APP] the next line"), std::string::npos);
+
+  TakeHostLogLines("");
+  for (int i = 0; i < kFlood; ++i) app->OnReceiveTextData("{\"code\":0,\"type\":\"DS_SESSION_RESPONSE_X\"}");
+  EXPECT_EQ(output_.NonLog().size(), static_cast<size_t>(kFlood));  // reports are never dropped
+  const size_t before = TakeHostLogLines("DS_SESSION_RESPONSE_X").size();
+  EXPECT_LE(before, kMessageLogBurst);
+  clock_.AdvanceMs(kMessageLogRefillMs);
+  app->OnReceiveTextData("{\"code\":0,\"type\":\"DS_SESSION_RESPONSE_X\"}");
+  const std::vector<std::string> after = TakeHostLogLines("DS_SESSION_RESPONSE_X");
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_NE(after[0].find("(" + std::to_string(kFlood - before) + " more like it left out of the log before this one)"),
+            std::string::npos)
+      << after[0];
 }
 
 TEST_F(ApplicationTest, AStartWithMissingParametersSaysStoppedInsteadOfWaiting) {

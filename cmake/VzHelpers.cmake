@@ -108,6 +108,22 @@ function(vz_add_benchmark)
   target_link_libraries(${B_NAME} PRIVATE ${B_LIBS} benchmark::benchmark Threads::Threads)
 endfunction()
 
+# vz_add_measurement(NAME <name> SOURCES <files...> LIBS <libs...>)
+# A measurement program: it runs real programs and prints what something costs
+# them (docs/performance.md has the commands). Built with the benchmarks and
+# never installed; its files are named as a benchmark's and a test helper's
+# (*_bench.cpp, *_testlib.*), so they count as no shipped code. Each gets a
+# short smoke run as a test, so that it cannot rot unseen; the caller adds it
+# where the target exists.
+function(vz_add_measurement)
+  if(NOT VZ_BENCHMARKS)
+    return()
+  endif()
+  cmake_parse_arguments(M "" "NAME" "SOURCES;LIBS" ${ARGN})
+  add_executable(${M_NAME} ${M_SOURCES})
+  target_link_libraries(${M_NAME} PRIVATE ${M_LIBS} Threads::Threads)
+endfunction()
+
 # vz_add_fuzzer(NAME <name> SOURCES <files...> LIBS <libs...> [CORPUS <dir>])
 # A libFuzzer target when VZ_FUZZERS is on (clang); otherwise the same entry point
 # is linked into a driver that replays files, and the seed corpus (if given) is

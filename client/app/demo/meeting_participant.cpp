@@ -10,8 +10,8 @@
 #include "platform/process.h"
 #include "platform/process_stat.h"
 
-MeetingParticipant::MeetingParticipant(std::string name, std::string sandbox)
-    : name_(std::move(name)), sandbox_(std::move(sandbox)), session_(stdout, name_ + " extension", false) {}
+MeetingParticipant::MeetingParticipant(std::string name, std::string sandbox, std::FILE* transcript)
+    : name_(std::move(name)), sandbox_(std::move(sandbox)), session_(transcript, name_ + " extension", false) {}
 
 MeetingParticipant::~MeetingParticipant() {
   Kill();

@@ -18,8 +18,9 @@
 
 class MeetingParticipant {
  public:
-  // `name` names it in the transcript; `sandbox` is made (emptied first).
-  MeetingParticipant(std::string name, std::string sandbox);
+  // `name` names it in the transcript, which goes to `transcript`;
+  // `sandbox` is made (emptied first).
+  MeetingParticipant(std::string name, std::string sandbox, std::FILE* transcript = stdout);
   // Ends both programs if they still run, and the reader.
   ~MeetingParticipant();
 

@@ -1,4 +1,4 @@
-#include "client/app/demo/page_pings.h"
+#include "client/app/demo/page_pings_testlib.h"
 
 #include <gtest/gtest.h>
 

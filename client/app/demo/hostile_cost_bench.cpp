@@ -17,6 +17,18 @@
 //              sends 50 annotation strokes of 10,000 points, weight 100,
 //              across the monitor (baseline: it joins and sends nothing).
 //
+//   kinds      (not part of all) an honest presenter sharing a desktop whose
+//              clock ticks every 33 ms and an honest attendee rebuilding it;
+//              for every kind of message an attendee may send the presenter
+//              (vzhostile_member kinds), one hostile attendee and then three
+//              flood the presenter with it for a span (--span-ms, and half a
+//              second after it for what the flood left queued); the attendee's frame
+//              rate and largest gap between frames and the presenter's page
+//              pings of each span are held to a small multiple of a baseline
+//              span of the same run (kind_rows_testlib.h). With --check the
+//              exit code is 1 when a row breaks its bounds, unless --awaiting
+//              lists it (rows whose mend has not landed: said, not failed).
+//
 // Blocks and strokes also run a third time with what slips past the first
 // defence: 1,500 blocks that overlap without one covering another, and 50
 // strokes of 100 points (each within the presenter's ink bound alone); and
@@ -24,29 +36,36 @@
 // after the 1,500 blocks were sent (the relay replays them to it).
 //
 //   vzhostile_cost --bin <folder of vzbridge, VelzarHub, vzrelay> [--work <folder>]
-//                  [--display :N] [--case reconnect|blocks|strokes|all] [--seconds S]
+//                  [--display :N] [--case reconnect|blocks|strokes|all|kinds] [--seconds S]
+//                  [--kinds all|KIND,...] [--span-ms MS] [--check] [--awaiting ROW,...]
 //
 // vzhostile_member is looked for beside this program. Prints one line per
 // honest participant and run: pings sent, round trip min/median/max, pings
 // never answered, and its VelzarHub's CPU in ms per second of the span.
-// A measurement, not a test: nothing is compared with a limit. Exit code 0
-// when every meeting ran, 1 when one could not (it says why), 77 when there
-// is no display and Xvfb is not installed.
+// The kinds case prints its own table. A measurement: nothing is compared
+// with a limit but by the kinds case with --check. Exit code 0 when every
+// meeting ran (and, with --check, every row not awaiting its mend kept its
+// bounds), 1 when one could not or a row broke them (it says why), 77 when
+// there is no display and Xvfb is not installed.
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "client/app/demo/demo_display.h"
 #include "client/app/demo/demo_options.h"
 #include "client/app/demo/demo_relay.h"
 #include "client/app/demo/demo_report.h"
+#include "client/app/demo/desktop_picture.h"
+#include "client/app/demo/kind_rows_testlib.h"
+#include "client/app/demo/span_watch_testlib.h"
 #include "client/app/demo/meeting_entry.h"
 #include "client/app/demo/meeting_participant.h"
-#include "client/app/demo/page_pings.h"
+#include "client/app/demo/page_pings_testlib.h"
 #include "platform/clock.h"
 #include "platform/piped_child_testlib.h"
 #include "platform/process_stat.h"
@@ -76,6 +95,22 @@ constexpr int kStrokeWeight = 100;
 // Short enough that each stroke's ink passes the presenter's bound alone.
 constexpr int kShortStrokePoints = 100;
 
+// The kinds case: the hostile attendees of its bigger rows, each with a
+// credential of its own; how long the meeting may take to answer pings and
+// send frames again after a flood before it is started anew; how long the
+// pings of a span may still come.
+constexpr int kMostHostileAttendees = 3;
+constexpr uint64_t kRecoverMs = 10000;
+// A span's figures run on this long after its flood ends.
+constexpr uint64_t kAftermathMs = 500;
+// After a span the meeting is probed this long at a time until a probe keeps
+// within the baseline's bounds, so that no span begins with what the one
+// before left queued.
+constexpr uint32_t kProbeMs = 700;
+constexpr uint64_t kKindsPingGraceMs = 15000;
+// The first hostile attendee's roster number (R1 presents, R2 attends).
+constexpr int kFirstHostileRoster = 3;
+
 struct Options {
   std::string bin;
   std::string language = "en-us";
@@ -83,6 +118,10 @@ struct Options {
   std::string display;
   std::string which = "all";
   int seconds = 15;
+  std::string kinds = "all";
+  int span_ms = 1500;
+  bool check = false;
+  std::string awaiting;
 };
 
 std::vector<DemoOption> OptionsOf(Options* options) {
@@ -91,9 +130,16 @@ std::vector<DemoOption> OptionsOf(Options* options) {
       {"--case", true, false,
        [options](const std::string& v) {
          options->which = v;
-         return v == "reconnect" || v == "blocks" || v == "strokes" || v == "all";
+         return v == "reconnect" || v == "blocks" || v == "strokes" || v == "all" || v == "kinds";
        }},
       {"--seconds", true, false, [options](const std::string& v) { return ParseDemoInt(v, 2, 600, &options->seconds); }},
+      {"--kinds", true, false, [options](const std::string& v) { options->kinds = v; return !v.empty(); }},
+      {"--span-ms", true, false, [options](const std::string& v) { return ParseDemoInt(v, 500, 60000, &options->span_ms); }},
+      {"--check", false, false, [options](const std::string&) {
+         options->check = true;
+         return true;
+       }},
+      {"--awaiting", true, false, [options](const std::string& v) { options->awaiting = v; return true; }},
   });
   return list;
 }
@@ -116,6 +162,17 @@ struct Row {
 
 std::string Quote(const std::string& text) { return "\"" + text + "\""; }
 
+std::string HostileRoster(int index) { return "R" + std::to_string(kFirstHostileRoster + index); }
+
+struct KindRow {
+  std::string kind;  // "baseline" for the spans without a flood
+  int attendees = 0;
+  SpanFigures figures;
+  int page_logs = 0;     // the presenter's log lines its page was handed in the span
+  std::string hostile;   // what the hostile attendees said they sent
+  std::string breach;    // what broke the bounds ("" within them)
+};
+
 class HostileCost {
  public:
   explicit HostileCost(const Options& options) : options_(options) {}
@@ -132,6 +189,7 @@ class HostileCost {
     std::error_code error;
     member_program_ =
         (std::filesystem::read_symlink("/proc/self/exe", error).parent_path() / "vzhostile_member").string();
+    if (options_.which == "kinds") return Kinds();
     const bool all = options_.which == "all";
     for (const char* scenario : {"reconnect", "blocks", "strokes"}) {
       if (!all && options_.which != scenario) continue;
@@ -207,7 +265,8 @@ class HostileCost {
 
   bool Enter(Honest& honest, const std::string& folder, const std::vector<std::string>& environment,
              const std::string& rosters) {
-    honest.programs = std::make_unique<MeetingParticipant>(honest.name, folder + "/" + honest.name);
+    honest.programs = std::make_unique<MeetingParticipant>(honest.name, folder + "/" + honest.name,
+                                                           transcript_ != nullptr ? transcript_ : stdout);
     MeetingEntry entry;
     entry.bridge = options_.bin + "/vzbridge";
     entry.environment = environment;
@@ -426,6 +485,253 @@ class HostileCost {
     return measured && StopAll({&presenter});
   }
 
+  // The kinds case: one meeting (started anew when a flood leaves it
+  // unable to answer), a baseline span first, and a span for each
+  // kind with one hostile attendee and then with kMostHostileAttendees.
+  int Kinds() {
+    std::vector<std::string> kinds;
+    if (!ListKinds(&kinds)) return Fail("kinds", why_);
+    kinds_folder_ = Folder("kinds", Variant::kBaseline);
+    // Every message of its many spans to and from the programs: a file, not the output.
+    const std::string transcript = kinds_folder_ + "/transcript.txt";
+    transcript_ = std::fopen(transcript.c_str(), "w");
+    if (transcript_ == nullptr) return Fail("kinds", "cannot write " + transcript);
+    PrintStage("transcript", transcript);
+    if (!StartRelay(kinds_folder_, KindsMembers())) return Fail("relay", why_);
+    std::string why;
+    std::unique_ptr<DesktopPicture> desktop = DesktopPicture::Open(display_.name(), &why);
+    if (!desktop) return Fail("desktop picture", why);
+    ScreenTicker ticker(*desktop);
+    if (!StartKindsMeeting()) return Fail("meeting", why_);
+    vz::SleepMs(static_cast<uint32_t>(kSettleMs));  // the start's own work is not a baseline's
+    // The rows awaiting a mend run last: a flood that leaves the meeting
+    // unable to come back ends the run there, rather than costing a new
+    // meeting per row, and weighs on no row that is to keep its bounds.
+    std::vector<std::pair<std::string, int>> order, awaited;
+    for (const std::string& kind : kinds) {
+      for (const int attendees : {1, kMostHostileAttendees}) {
+        (RowListed(options_.awaiting, kind, attendees) ? awaited : order).push_back({kind, attendees});
+      }
+    }
+    order.insert(order.end(), awaited.begin(), awaited.end());
+    std::vector<KindRow> rows;
+    if (!KindSpan("baseline", 0, false, &rows)) return Fail("baseline", why_);
+    for (size_t i = 0; i < order.size(); ++i) {
+      const bool only_awaited = i + 1 >= order.size() - awaited.size();
+      if (!KindSpan(order[i].first, order[i].second, only_awaited, &rows)) return Fail(order[i].first, why_);
+      if (only_awaited && !rows.back().breach.empty()) {
+        PrintStage("kinds", "the meeting did not come back; the rows awaiting their mends after this one are not run");
+        break;
+      }
+    }
+    StopKindsMeeting();
+    std::fclose(transcript_);
+    transcript_ = nullptr;
+    return KindsTable(rows);
+  }
+
+  bool ListKinds(std::vector<std::string>* kinds) {
+    vz::PipedChild lister;
+    if (!lister.Start(member_program_, {"vzhostile_member", "kinds"}, {})) return Stop("cannot start " + member_program_);
+    std::string line;
+    while (lister.ReadLine(&line, kMaxLineBytes, kStepTimeoutMs)) {
+      if (options_.kinds == "all" || RowListed(options_.kinds, line, 1)) kinds->push_back(line);
+    }
+    int code = -1;
+    if (!lister.Wait(kStepTimeoutMs, &code) || code != 0) return Stop("vzhostile_member kinds failed");
+    return !kinds->empty() || Stop("no kind is named both by vzhostile_member and --kinds " + options_.kinds);
+  }
+
+  // The presenter sharing monitor 1 and the attendee rebuilding it, in a
+  // sandbox of their own each time they start.
+  bool StartKindsMeeting() {
+    const std::string folder = kinds_folder_ + "/m" + std::to_string(++kind_meetings_);
+    const std::string rosters = [] {
+      std::string list = "{\"id\":\"R1\",\"user\":{\"name\":\"Pat\"},\"is_host\":true,\"is_presenter\":true},"
+                         "{\"id\":\"R2\",\"user\":{\"name\":\"Ada\"},\"is_presenter\":false}";
+      for (int i = 0; i < kMostHostileAttendees; ++i) {
+        list += ",{\"id\":\"" + HostileRoster(i) + "\",\"user\":{\"name\":\"Mallory " + std::to_string(i) +
+                "\"},\"is_presenter\":false}";
+      }
+      return list;
+    }();
+    kind_watch_.reset();
+    kind_presenter_ = std::make_unique<Honest>(Honest{"presenter", "R1", nullptr});
+    kind_attendee_ = std::make_unique<Honest>(Honest{"attendee", "R2", nullptr});
+    const std::string dump = folder + "/attendee-frame.vzfd";
+    if (!Enter(*kind_presenter_, folder, {}, rosters)) return false;
+    kind_presenter_->programs->Send(SharingRequest("DS_SESSION_REQUEST_QUICKSTART", "R1", true));
+    if (!kind_presenter_->programs->WaitFor("DS_SESSION_RESPONSE_STARTED", kStepTimeoutMs)) {
+      return Stop("the presenter's sharing never started");
+    }
+    if (!Enter(*kind_attendee_, folder, {"VZ_SHARE_FRAME_DUMP=" + dump}, rosters)) return false;
+    kind_watch_ = std::make_unique<FrameWatch>(dump);
+    const uint64_t asked = vz::MonotonicMs();
+    kind_attendee_->programs->Send(SharingRequest("DS_SESSION_REQUEST_START", "R2", false));
+    if (!kind_attendee_->programs->WaitFor("DS_SESSION_RESPONSE_STARTED", kStepTimeoutMs)) {
+      return Stop("the attendee's sharing never started");
+    }
+    const std::string missing = WaitMeetingAnswers(asked, kStepTimeoutMs);
+    return missing.empty() || Stop("the meeting did not start: " + missing);
+  }
+
+  // "" once the presenter answers its page's pings and the attendee rebuilt
+  // a frame since `since`, within `timeout_ms`; else which did not come.
+  std::string WaitMeetingAnswers(uint64_t since, uint64_t timeout_ms) {
+    const uint64_t deadline = vz::MonotonicMs() + timeout_ms;
+    PagePinger pinger(kind_presenter_->programs.get(), kMeetId, kPingEveryMs);
+    pinger.Start();
+    while (!kind_watch_->FrameSince(since) && vz::MonotonicMs() < deadline) vz::SleepMs(FrameWatch::kPollMs);
+    pinger.StopSending();
+    const uint64_t now = vz::MonotonicMs();
+    const PingFigures pings = pinger.Figures(now < deadline ? deadline - now : 0);
+    std::string missing;
+    if (!kind_watch_->FrameSince(since)) missing = "no frame of the attendee";
+    if (pings.lost > 0) missing += std::string(missing.empty() ? "" : ", ") + "no answer to the presenter's pings";
+    return missing;
+  }
+
+  // "" once a probe of kProbeMs keeps within the bounds `baseline` sets at
+  // kRecoveredMultiple (the meeting handled what a flood left queued),
+  // within kRecoverMs; else what the last probe broke.
+  std::string WaitHealthy(const SpanFigures& baseline) {
+    const uint64_t deadline = vz::MonotonicMs() + kRecoverMs;
+    std::string breach = "no probe";
+    while (vz::MonotonicMs() < deadline) {
+      SpanFigures probe;
+      PagePinger pinger(kind_presenter_->programs.get(), kMeetId, kPingEveryMs);
+      pinger.Start();
+      const uint64_t from = vz::MonotonicMs();
+      vz::SleepMs(kProbeMs);  // the probe's window
+      const uint64_t to = vz::MonotonicMs();
+      pinger.StopSending();
+      probe.pings = pinger.Figures(to < deadline ? deadline - to : 0);
+      kind_watch_->Figures(from, to, &probe);
+      breach = KindRowBreach(probe, baseline, kRecoveredMultiple);
+      if (breach.empty()) return "";
+    }
+    return breach;
+  }
+
+  // One span: `attendees` hostile attendees (none for a baseline) flood the
+  // presenter with `kind` for the whole span; then the meeting is given
+  // time to answer again, and started anew when it does not.
+  // With `last_may_break`, a meeting that does not come back is not started
+  // anew: the caller ends the run.
+  bool KindSpan(const std::string& kind, int attendees, bool last_may_break, std::vector<KindRow>* rows) {
+    std::vector<std::unique_ptr<vz::PipedChild>> hostile;
+    for (int i = 0; i < attendees; ++i) {
+      hostile.push_back(std::make_unique<vz::PipedChild>());
+      std::vector<std::string> args = HostileArgs("flood", HostileRoster(i));
+      args.insert(args.end(), {"--to", "R1", "--kind", kind, "--ms", std::to_string(options_.span_ms), "--side", "1080"});
+      if (!StartHostile(hostile.back().get(), args, true)) return false;
+    }
+    KindRow row;
+    row.kind = kind;
+    row.attendees = attendees;
+    MeetingParticipant& presenter = *kind_presenter_->programs;
+    const int logs_before = presenter.hidden_log_messages();
+    PagePinger pinger(&presenter, kMeetId, kPingEveryMs);
+    pinger.Start();
+    const uint64_t start = vz::MonotonicMs();
+    for (auto& one : hostile) one->WriteAll("send\n", kStepTimeoutMs);
+    // The span, and its aftermath: what the flood left queued is handled
+    // after it, and counts as what the flood cost.
+    vz::SleepMs(static_cast<uint32_t>(options_.span_ms + kAftermathMs));
+    const uint64_t end = vz::MonotonicMs();
+    pinger.StopSending();
+    for (auto& one : hostile) {
+      std::string line;
+      one->ReadLine(&line, kMaxLineBytes, kStepTimeoutMs);
+      row.hostile += (row.hostile.empty() ? "" : "; ") + line;
+      one->WriteAll("quit\n", kStepTimeoutMs);
+    }
+    row.figures.pings = pinger.Figures(kKindsPingGraceMs);
+    kind_watch_->Figures(start, end, &row.figures);
+    row.page_logs = presenter.hidden_log_messages() - logs_before;
+    for (auto& one : hostile) {
+      int code = 0;
+      one->Wait(kStepTimeoutMs, &code);
+    }
+    char text[240];
+    std::snprintf(text, sizeof(text), "%.1f frames/s, largest gap %llu ms; pings median %llu max %llu ms, %zu lost; %d page logs",
+                  row.figures.frames_per_second, static_cast<unsigned long long>(row.figures.largest_gap_ms),
+                  static_cast<unsigned long long>(row.figures.pings.median_ms),
+                  static_cast<unsigned long long>(row.figures.pings.max_ms), row.figures.pings.lost, row.page_logs);
+    PrintStage(kind + "/" + std::to_string(attendees), text);
+    // The first span is the first baseline: the bounds of the probes.
+    const SpanFigures& baseline = rows->empty() ? row.figures : rows->front().figures;
+    const std::string missing =
+        !presenter.Alive() || !kind_attendee_->programs->Alive() ? "a program ended" : WaitHealthy(baseline);
+    if (!missing.empty()) {
+      row.breach = "the meeting did not come back within " + std::to_string(kRecoverMs / 1000) + " s: " + missing;
+      rows->push_back(row);
+      if (last_may_break) return true;
+      PrintStage("restart", row.breach);
+      StopKindsMeeting();
+      if (!StartRelayIfGone() || !StartKindsMeeting()) return false;
+      vz::SleepMs(static_cast<uint32_t>(kSettleMs));
+      return true;
+    }
+    rows->push_back(row);
+    return true;
+  }
+
+  // The programs and the relay (StopAll ends both).
+  void StopKindsMeeting() {
+    kind_watch_.reset();
+    std::vector<Honest*> started;
+    for (Honest* one : {kind_presenter_.get(), kind_attendee_.get()}) {
+      if (one != nullptr && one->programs != nullptr) started.push_back(one);
+    }
+    StopAll(started);
+    kind_presenter_.reset();
+    kind_attendee_.reset();
+  }
+
+  bool StartRelayIfGone() {
+    if (relay_ != nullptr) return true;
+    const std::string folder = kinds_folder_ + "/r" + std::to_string(kind_meetings_);
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    return StartRelay(folder, KindsMembers());
+  }
+  std::vector<DemoMember> KindsMembers() const {
+    std::vector<DemoMember> members = {{"R1", true}, {"R2"}};
+    for (int i = 0; i < kMostHostileAttendees; ++i) members.push_back({HostileRoster(i)});
+    return members;
+  }
+
+  int KindsTable(std::vector<KindRow>& rows) {
+    const SpanFigures& baseline = rows.front().figures;
+    std::printf("\nkinds (%d ms spans, a ping every %llu ms; load average %s; bounds: %.0fx the baseline's)\n",
+                options_.span_ms, static_cast<unsigned long long>(kPingEveryMs), LoadAverage().c_str(), kKindsMultiple);
+    std::printf("  %-22s %3s %8s %8s %8s %8s %5s %6s  %s\n", "kind", "n", "frames/s", "gap ms", "median", "max ms",
+                "lost", "logs", "verdict");
+    int broken = 0;
+    for (KindRow& row : rows) {
+      std::string breach = row.kind == "baseline" ? "" : KindRowBreach(row.figures, baseline);
+      if (!row.breach.empty()) breach = row.breach + (breach.empty() ? "" : "; " + breach);
+      std::string verdict = "within";
+      if (!breach.empty()) {
+        const bool awaited = RowListed(options_.awaiting, row.kind, row.attendees);
+        verdict = (awaited ? "awaits its mend: " : "BROKEN: ") + breach;
+        if (!awaited) ++broken;
+      } else if (row.kind != "baseline" && RowListed(options_.awaiting, row.kind, row.attendees)) {
+        verdict = "within (listed as awaiting its mend)";
+      }
+      std::printf("  %-22s %3d %8.1f %8llu %8llu %8llu %5zu %6d  %s\n", row.kind.c_str(), row.attendees,
+                  row.figures.frames_per_second, static_cast<unsigned long long>(row.figures.largest_gap_ms),
+                  static_cast<unsigned long long>(row.figures.pings.median_ms),
+                  static_cast<unsigned long long>(row.figures.pings.max_ms), row.figures.pings.lost, row.page_logs,
+                  verdict.c_str());
+    }
+    std::fflush(stdout);
+    if (!options_.check) return 0;
+    if (broken > 0) return Fail("kinds", std::to_string(broken) + " rows broke their bounds");
+    return 0;
+  }
+
   std::string SharingRequest(const char* type, const char* roster, bool presenter) const {
     return std::string("{\"type\":\"") + type + "\",\"action\":{\"ds_conf\":{\"conf_id\":" + Quote(kMeetId) +
            ",\"server_addr\":\"127.0.0.1\",\"server_ip\":\"127.0.0.1\",\"port\":" + std::to_string(port_) +
@@ -442,6 +748,12 @@ class HostileCost {
   int32_t port_ = 0;
   std::map<std::string, std::string> tokens_;
   std::vector<Row> rows_;
+  // The kinds case's meeting.
+  std::string kinds_folder_;
+  int kind_meetings_ = 0;
+  std::unique_ptr<Honest> kind_presenter_, kind_attendee_;
+  std::unique_ptr<FrameWatch> kind_watch_;
+  std::FILE* transcript_ = nullptr;  // where the participants' messages are printed; null: the output
 };
 
 }  // namespace
@@ -450,7 +762,8 @@ int main(int argc, char** argv) {
   Options options;
   const std::string usage = std::string("usage: ") + argv[0] +
                             " --bin <folder of vzbridge, VelzarHub, vzrelay> [--work <folder>] [--display :N]\n"
-                            "          [--case reconnect|blocks|strokes|all] [--seconds S]\n";
+                            "          [--case reconnect|blocks|strokes|all|kinds] [--seconds S]\n"
+                            "          [--kinds all|KIND,...] [--span-ms MS] [--check] [--awaiting ROW,...]\n";
   const DemoCommandLine outcome = ParseDemoCommandLine(argc, argv, OptionsOf(&options), usage, stdout, stderr);
   if (outcome != DemoCommandLine::kRun) return DemoCommandLineExitCode(outcome);
   return HostileCost(options).Run();
