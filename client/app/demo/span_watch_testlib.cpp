@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "client/controller/frame_dump.h"
+#include "client/controller/frame_dump_reader.h"
 #include "platform/clock.h"
 
 ScreenTicker::ScreenTicker(DesktopPicture& desktop) : desktop_(desktop) {
