@@ -6,7 +6,9 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "platform/platform_log.h"
@@ -15,6 +17,13 @@
 #include "platform/ui/x11_system.h"
 
 namespace vz {
+
+namespace {
+
+// The server stamps events and focus changes in milliseconds.
+constexpr std::chrono::milliseconds kPastTheCrossing{1};
+
+}  // namespace
 
 X11Native::X11Native(X11System& system, ::Window window, Visual* visual, int depth, Colormap colormap,
                      uint32_t flags, Rect bounds, ::Window host)
@@ -203,6 +212,18 @@ void X11Native::AskManagerToActivate() {
 void X11Native::Activate() {
   Display* d = system_.display();
   AskManagerToActivate();
+  // Unmanaged over the monitor, the window maps under the pointer, which
+  // leaves the frame of another window: a manager whose focus follows the
+  // pointer (twm) then gives the focus to the pointer root, stamped with
+  // that crossing's time. The server takes the later of two stamps and, of
+  // equal ones, the last to come, which that manager's may be whenever it
+  // gets to run: the focus is asked once the server has answered for the
+  // map (the crossing is no later than that) and a millisecond has passed,
+  // so its stamp is the later one.
+  if (unmanaged_full_screen_) {
+    XSync(d, False);
+    std::this_thread::sleep_for(kPastTheCrossing);
+  }
   // The server's focus too, at once (a manager that focused the window
   // clicked last did so after the user's time, which the server would take
   // as a stale request). It refuses a window that is not viewable (the map
