@@ -65,8 +65,6 @@ constexpr char kMeetId[] = "M3001";
 // A step's limit as an idle machine counts it; a loaded one stretches it
 // (vz::LoadFollowingDeadline), as it slows the programs.
 constexpr int kStepTimeoutMs = 30000;
-// How often a wait for a message looks at the step's limit.
-constexpr int kMessagePollMs = 500;
 // A window manager answers a move in moments; one that says nothing is
 // waited for this long, then its window is watched until it stops moving.
 constexpr int kMoveAnswerMs = 5000;
@@ -211,7 +209,7 @@ class VideoDemo {
     for (Member* member : {&alice_, &bob_}) {
       const uint64_t since = vz::MonotonicMs();
       member->programs->Send(JoinRequest(member->roster));
-      if (!WaitForMessage(*member->programs, "AV_SESSION_RESPONSE_JOINED")) {
+      if (!member->programs->WaitForFollowingLoad("AV_SESSION_RESPONSE_JOINED", kStepTimeoutMs)) {
         return Fail(member->name + " joined", "no AV_SESSION_RESPONSE_JOINED after the video join request",
                     member->programs->HubLog());
       }
@@ -254,7 +252,7 @@ class VideoDemo {
     for (Member* member : {&alice_, &bob_}) {
       member->programs->Send(std::string("{\"type\":\"AV_SESSION_REQUEST_LEAVE\",\"action\":{\"av_conf\":{\"conf_id\":\"") +
                              kMeetId + "\"}}}");
-      if (!WaitForMessage(*member->programs, "AV_SESSION_RESPONSE_LEFT")) {
+      if (!member->programs->WaitForFollowingLoad("AV_SESSION_RESPONSE_LEFT", kStepTimeoutMs)) {
         return Fail(member->name + " left", "no AV_SESSION_RESPONSE_LEFT after the leave request",
                     member->programs->HubLog());
       }
@@ -505,7 +503,7 @@ class VideoDemo {
     for (const char* heard : {"AV_SESSION_RESPONSE_UNBROADCASTED", "AV_SESSION_RESPONSE_BROADCASTED"}) {
       const uint64_t since = vz::MonotonicMs();
       if (!ClickInPanel(member, large, button)) return false;
-      if (!WaitForMessage(*member.programs, heard)) {
+      if (!member.programs->WaitForFollowingLoad(heard, kStepTimeoutMs)) {
         return Stop(member.name + " my video", std::string("no ") + heard + " after a click on the my-video button",
                     member.programs->HubLog());
       }
@@ -829,16 +827,6 @@ class VideoDemo {
           member->overlay = false;
         }
       }
-    }
-  }
-
-  // Waits for a message of `type` from the programs within a step's limit;
-  // false at the limit or once they ended.
-  static bool WaitForMessage(MeetingParticipant& programs, const std::string& type) {
-    vz::LoadFollowingDeadline step(kStepTimeoutMs);
-    for (;;) {
-      if (programs.WaitFor(type, kMessagePollMs)) return true;
-      if (!programs.Alive() || step.Passed()) return false;
     }
   }
 
