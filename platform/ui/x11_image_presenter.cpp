@@ -17,6 +17,10 @@ namespace vz {
 namespace {
 
 constexpr int kMaxSide = 16384;
+// A window not shown after this many pictures (a second of a camera) is
+// one kept hidden: its pictures are no longer kept as its background, nor
+// is the server asked whether it shows at each picture.
+constexpr int kBackgroundPutsAtMost = 30;
 
 class X11ImagePresenterImpl : public X11ImagePresenter {
  public:
@@ -57,7 +61,7 @@ class X11ImagePresenterImpl : public X11ImagePresenter {
   bool Put(int x, int y) override {
     if (image_ == nullptr) return false;
     X11ErrorTrap trap(display_);
-    if (!shown_) KeepAsBackground(x, y);
+    if (!shown_ && background_puts_ < kBackgroundPutsAtMost) KeepAsBackground(x, y);
     if (shm_image_) {
       XShmPutImage(display_, window_, gc_, image_, 0, 0, x, y, static_cast<unsigned>(width_),
                    static_cast<unsigned>(height_), False);
@@ -80,13 +84,14 @@ class X11ImagePresenterImpl : public X11ImagePresenter {
   // What is drawn into a window that is not shown is lost, while a window
   // shows its background from the moment it maps: until the window is first
   // seen shown, each picture goes into its background too (black around
-  // it), so it maps with the picture. Then the background goes (None: the
-  // pictures stay as drawn), and no more reads are made.
+  // it), so it maps with the picture. Then, or after kBackgroundPutsAtMost
+  // pictures, the background goes (None: the pictures stay as drawn) and no
+  // more reads are made.
   void KeepAsBackground(int x, int y) {
     XWindowAttributes attributes{};
     if (XGetWindowAttributes(display_, window_, &attributes) == 0) return;
-    if (attributes.map_state == IsViewable) {
-      shown_ = true;
+    shown_ = attributes.map_state == IsViewable;
+    if (shown_ || ++background_puts_ == kBackgroundPutsAtMost) {
       if (background_ != 0) {
         XSetWindowBackgroundPixmap(display_, window_, None);
         XFreePixmap(display_, background_);
@@ -185,6 +190,7 @@ class X11ImagePresenterImpl : public X11ImagePresenter {
   int width_ = 0, height_ = 0;
   bool put_failed_ = false;
   bool shown_ = false;  // the window was seen shown once
+  int background_puts_ = 0;  // pictures kept as its background so far
   Pixmap background_ = 0;
   int background_width_ = 0, background_height_ = 0;
 };
