@@ -11,13 +11,6 @@
 #include "platform/process.h"
 #include "platform/process_stat.h"
 
-namespace {
-
-// How often a wait for a message looks at its limit.
-constexpr int kLimitPollMs = 500;
-
-}  // namespace
-
 MeetingParticipant::MeetingParticipant(std::string name, std::string sandbox)
     : name_(std::move(name)), sandbox_(std::move(sandbox)), session_(stdout, name_ + " extension", false) {}
 
@@ -89,6 +82,13 @@ bool MeetingParticipant::WaitFor(const std::string& type, int timeout_ms) {
     if (arrived_.wait_until(hold, deadline) == std::cv_status::timeout && types_.empty()) return false;
   }
 }
+
+namespace {
+
+// How often a wait for a message looks at its limit.
+constexpr int kLimitPollMs = 500;
+
+}  // namespace
 
 bool MeetingParticipant::WaitForFollowingLoad(const std::string& type, int budget_ms) {
   vz::LoadFollowingDeadline limit(static_cast<uint64_t>(budget_ms > 0 ? budget_ms : 0));
