@@ -182,7 +182,8 @@ class Window {
   // would hide: everything painted after it (its own children, its later
   // siblings and its ancestors' later siblings, as far as they are shown).
   // UncoveredArea is the rest of this window's area, clipped by its
-  // ancestors, in this window's coordinates; empty when it is not shown.
+  // ancestors, in this window's coordinates; empty when it is not shown
+  // in its top-level window (the top-level itself may be hidden).
   // The watcher gets it at once and then after each paint of the top-level
   // window in which it changed (every move, resize, show, hide or restack
   // repaints), so that display window can be cut to it. One watcher a

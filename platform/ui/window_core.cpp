@@ -645,7 +645,13 @@ Rect ClippedArea(const WindowNode* node) {
 }  // namespace
 
 WindowRegion WindowNode::UncoveredArea() {
-  if (core_gone_ || !IsShownInTree() || TopLevel() == nullptr) return {};
+  if (core_gone_ || TopLevel() == nullptr) return {};
+  // Shown within its top-level window, whether that is shown yet or not: a
+  // display window cut to this area before the top-level maps shows right
+  // from the moment it does.
+  for (const WindowNode* node = this; node->parent_ != nullptr; node = node->parent_) {
+    if (!node->visible_) return {};
+  }
   const Rect own = ClippedArea(this);
   if (own.IsEmpty()) return {};
   WindowRegion region{own};

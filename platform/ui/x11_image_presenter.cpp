@@ -6,6 +6,7 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/platform_log.h"
@@ -16,6 +17,10 @@ namespace vz {
 namespace {
 
 constexpr int kMaxSide = 16384;
+// A window not shown after this many pictures (a second of a camera) is
+// one kept hidden: its pictures are no longer kept as its background, nor
+// is the server asked whether it shows at each picture.
+constexpr int kBackgroundPutsAtMost = 30;
 
 class X11ImagePresenterImpl : public X11ImagePresenter {
  public:
@@ -24,6 +29,7 @@ class X11ImagePresenterImpl : public X11ImagePresenter {
     gc_ = XCreateGC(display_, window_, 0, nullptr);
   }
   ~X11ImagePresenterImpl() override {
+    if (background_ != 0) XFreePixmap(display_, background_);
     DropImage();
     XFreeGC(display_, gc_);
     XCloseDisplay(display_);
@@ -55,6 +61,7 @@ class X11ImagePresenterImpl : public X11ImagePresenter {
   bool Put(int x, int y) override {
     if (image_ == nullptr) return false;
     X11ErrorTrap trap(display_);
+    if (!shown_ && background_puts_ < kBackgroundPutsAtMost) KeepAsBackground(x, y);
     if (shm_image_) {
       XShmPutImage(display_, window_, gc_, image_, 0, 0, x, y, static_cast<unsigned>(width_),
                    static_cast<unsigned>(height_), False);
@@ -74,6 +81,43 @@ class X11ImagePresenterImpl : public X11ImagePresenter {
   bool uses_shm() const override { return shm_image_; }
 
  private:
+  // What is drawn into a window that is not shown is lost, while a window
+  // shows its background from the moment it maps: until the window is first
+  // seen shown, each picture goes into its background too (black around
+  // it), so it maps with the picture. Then, or after kBackgroundPutsAtMost
+  // pictures, the background goes (None: the pictures stay as drawn) and no
+  // more reads are made.
+  void KeepAsBackground(int x, int y) {
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display_, window_, &attributes) == 0) return;
+    shown_ = attributes.map_state == IsViewable;
+    if (shown_ || ++background_puts_ == kBackgroundPutsAtMost) {
+      if (background_ != 0) {
+        XSetWindowBackgroundPixmap(display_, window_, None);
+        XFreePixmap(display_, background_);
+        background_ = 0;
+      }
+      return;
+    }
+    const int width = std::max(1, attributes.width), height = std::max(1, attributes.height);
+    if (background_ == 0 || width != background_width_ || height != background_height_) {
+      if (background_ != 0) XFreePixmap(display_, background_);
+      background_ = XCreatePixmap(display_, window_, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                                  static_cast<unsigned>(depth_));
+      background_width_ = width, background_height_ = height;
+      XSetForeground(display_, gc_, 0);
+      XFillRectangle(display_, background_, gc_, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    }
+    if (shm_image_) {
+      XShmPutImage(display_, background_, gc_, image_, 0, 0, x, y, static_cast<unsigned>(width_),
+                   static_cast<unsigned>(height_), False);
+    } else {
+      XPutImage(display_, background_, gc_, image_, 0, 0, x, y, static_cast<unsigned>(width_),
+                static_cast<unsigned>(height_));
+    }
+    XSetWindowBackgroundPixmap(display_, window_, background_);
+  }
+
   bool MakeShmImage(int width, int height) {
     image_ = XShmCreateImage(display_, visual_, static_cast<unsigned>(depth_), ZPixmap, nullptr, &shm_,
                              static_cast<unsigned>(width), static_cast<unsigned>(height));
@@ -145,6 +189,10 @@ class X11ImagePresenterImpl : public X11ImagePresenter {
   uint32_t* pixels_ = nullptr;
   int width_ = 0, height_ = 0;
   bool put_failed_ = false;
+  bool shown_ = false;  // the window was seen shown once
+  int background_puts_ = 0;  // pictures kept as its background so far
+  Pixmap background_ = 0;
+  int background_width_ = 0, background_height_ = 0;
 };
 
 }  // namespace

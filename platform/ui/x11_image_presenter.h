@@ -24,6 +24,8 @@ class X11ImagePresenter {
   virtual uint32_t* Buffer(int width, int height) = 0;
   // Puts the whole buffer at (x, y) of the window and returns when the
   // server has taken it. False when that failed (the window is gone).
+  // Until the window is first seen shown, the picture is its background
+  // too, so it shows from the moment the window maps.
   virtual bool Put(int x, int y) = 0;
   virtual bool uses_shm() const = 0;
 };

@@ -6,7 +6,9 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "platform/platform_log.h"
@@ -15,6 +17,25 @@
 #include "platform/ui/x11_system.h"
 
 namespace vz {
+
+namespace {
+
+// The server stamps events and focus changes in milliseconds.
+constexpr std::chrono::milliseconds kPastTheCrossing{1};
+
+// Rewrites WM_HINTS with `change` made, keeping what the other hints say.
+template <typename Change>
+void UpdateWMHints(Display* d, ::Window window, Change change) {
+  XWMHints hints{};
+  if (XWMHints* read = XGetWMHints(d, window)) {
+    hints = *read;
+    XFree(read);
+  }
+  change(hints);
+  XSetWMHints(d, window, &hints);
+}
+
+}  // namespace
 
 X11Native::X11Native(X11System& system, ::Window window, Visual* visual, int depth, Colormap colormap,
                      uint32_t flags, Rect bounds, ::Window host)
@@ -77,9 +98,10 @@ void X11Native::Show(bool activate) {
         XChangeProperty(system_.display(), window_, system_.atom("_NET_WM_USER_TIME"), XA_CARDINAL, 32,
                         PropModeReplace, reinterpret_cast<const unsigned char*>(&time), 1);
         // A manager that does not read it (fluxbox) focuses every new
-        // window that takes input: this one takes none until it is shown.
-        if (!focus_on_map_ && !(flags_ & kWindowNoActivate) && system_.ScreenManager() != X11System::Manager::kNone &&
-            !system_.ManagerSupports("_NET_WM_USER_TIME")) {
+        // window that takes input, and one whose focus follows the pointer
+        // (jwm) a new window that maps under the pointer, whatever its
+        // time: this one takes no input until it is shown.
+        if (!focus_on_map_ && !(flags_ & kWindowNoActivate) && system_.ScreenManager() != X11System::Manager::kNone) {
           WriteInputHint(false);
           input_after_map_ = true;
         }
@@ -203,6 +225,18 @@ void X11Native::AskManagerToActivate() {
 void X11Native::Activate() {
   Display* d = system_.display();
   AskManagerToActivate();
+  // Unmanaged over the monitor, the window maps under the pointer, which
+  // leaves the frame of another window: a manager whose focus follows the
+  // pointer (twm) then gives the focus to the pointer root, stamped with
+  // that crossing's time. The server takes the later of two stamps and, of
+  // equal ones, the last to come, which that manager's may be whenever it
+  // gets to run: the focus is asked once the server has answered for the
+  // map (the crossing is no later than that) and a millisecond has passed,
+  // so its stamp is the later one.
+  if (unmanaged_full_screen_) {
+    XSync(d, False);
+    std::this_thread::sleep_for(kPastTheCrossing);
+  }
   // The server's focus too, at once (a manager that focused the window
   // clicked last did so after the user's time, which the server would take
   // as a stale request). It refuses a window that is not viewable (the map
@@ -220,10 +254,10 @@ bool X11Native::Viewable() {
 }
 
 void X11Native::WriteInputHint(bool input) {
-  XWMHints hints{};
-  hints.flags = InputHint;
-  hints.input = input ? True : False;
-  XSetWMHints(system_.display(), window_, &hints);
+  UpdateWMHints(system_.display(), window_, [input](XWMHints& hints) {
+    hints.flags |= InputHint;
+    hints.input = input ? True : False;
+  });
 }
 
 void X11Native::FocusIfAskedAndViewable() {
@@ -243,6 +277,10 @@ void X11Native::FocusIfAskedAndViewable() {
 
 void X11Native::RequestAttention() {
   if (!Managed()) return;
+  // The older convention too, which some managers read alone, and which a
+  // manager that reads both takes from every rewrite of the hints (the
+  // input hint's, above): the window is urgent until it goes.
+  UpdateWMHints(system_.display(), window_, [](XWMHints& hints) { hints.flags |= XUrgencyHint; });
   if (!mapped_) {
     // In its state as it maps, and asked again once it is shown, since a
     // manager may set the state of a window it takes anew (fluxbox).

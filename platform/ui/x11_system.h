@@ -146,7 +146,8 @@ class X11Native : public NativeWindow {
   // The manager's part of it: _NET_ACTIVE_WINDOW with the user's time,
   // where a manager of the desktop conventions takes it.
   void AskManagerToActivate();
-  // Whether the window takes the keyboard focus (WM_HINTS' input).
+  // Whether the window takes the keyboard focus (WM_HINTS' input; the
+  // other hints kept).
   void WriteInputHint(bool input);
 
   X11System& system_;
@@ -159,8 +160,8 @@ class X11Native : public NativeWindow {
   XIC ic_ = nullptr;
   Cursor image_cursor_ = 0;  // owned: made from an image
   bool focus_on_map_ = false;
-  // Shown without the focus under a manager that reads no user time: the
-  // window takes input again once it is viewable.
+  // Shown without the focus under a manager: the window takes input again
+  // once it is viewable.
   bool input_after_map_ = false;
   bool attention_after_map_ = false;  // asked before Show: asked again once shown
   bool has_shape_ = false;

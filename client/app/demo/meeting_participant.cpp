@@ -7,6 +7,7 @@
 #include <regex>
 
 #include "platform/clock.h"
+#include "platform/load_following_deadline_testlib.h"
 #include "platform/process.h"
 #include "platform/process_stat.h"
 
@@ -82,6 +83,21 @@ bool MeetingParticipant::WaitFor(const std::string& type, int timeout_ms) {
     }
     if (ended_) return false;
     if (arrived_.wait_until(hold, deadline) == std::cv_status::timeout && types_.empty()) return false;
+  }
+}
+
+namespace {
+
+// How often a wait for a message looks at its limit.
+constexpr int kLimitPollMs = 500;
+
+}  // namespace
+
+bool MeetingParticipant::WaitForFollowingLoad(const std::string& type, int budget_ms) {
+  vz::LoadFollowingDeadline limit(static_cast<uint64_t>(budget_ms > 0 ? budget_ms : 0));
+  for (;;) {
+    if (WaitFor(type, kLimitPollMs)) return true;
+    if (!Alive() || limit.Passed()) return false;
   }
 }
 

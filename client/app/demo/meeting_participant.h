@@ -32,6 +32,9 @@ class MeetingParticipant {
   // Waits for a message of this type; false on time-out or when the
   // programs ended first.
   bool WaitFor(const std::string& type, int timeout_ms);
+  // The same within `budget_ms` as an idle machine counts it: a loaded
+  // machine stretches it (vz::LoadFollowingDeadline).
+  bool WaitForFollowingLoad(const std::string& type, int budget_ms);
   // False once vzbridge's output ended (both programs gone or going).
   bool Alive();
   // Whether a message of this type arrived at any time so far.

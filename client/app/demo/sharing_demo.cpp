@@ -62,6 +62,7 @@
 #include "client/app/demo/web_attendee_scenario.h"
 #include "client/controller/frame_dump_reader.h"
 #include "platform/clock.h"
+#include "platform/load_following_deadline_testlib.h"
 #include "platform/piped_child_testlib.h"
 #include "platform/process_stat.h"
 #include "platform/screen/screen_source.h"
@@ -73,6 +74,8 @@ constexpr char kMeetId[] = "M2001";
 constexpr char kDsId[] = "DS-M2001";
 // The browser attendee's roster id: a participant in the web page.
 constexpr char kWebRoster[] = "vzweb-R3";
+// A step's limit as an idle machine counts it; a loaded one stretches it
+// (vz::LoadFollowingDeadline), as it slows the programs.
 constexpr int kStepTimeoutMs = 30000;
 // The smallest screen the meeting holds on: on a smaller one the desktop's
 // moving window passes over the clock whose stamp the latency is read by,
@@ -265,19 +268,20 @@ class SharingDemo {
     // Sharing: the presenter shares monitor 1 at once, the attendee joins.
     const uint64_t share_ms = vz::MonotonicMs();
     presenter_->Send(SharingRequest("DS_SESSION_REQUEST_QUICKSTART", "R1", true));
-    if (!presenter_->WaitFor("DS_SESSION_RESPONSE_STARTED", kStepTimeoutMs)) {
+    if (!presenter_->WaitForFollowingLoad("DS_SESSION_RESPONSE_STARTED", kStepTimeoutMs)) {
       return Fail("presenter joined", "no DS_SESSION_RESPONSE_STARTED for the presenter", presenter_->HubLog());
     }
     Stage("presenter joined", "sharing monitor 1, " + Ms(vz::MonotonicMs() - share_ms));
     const uint64_t join_ms = vz::MonotonicMs();
+    vz::LoadFollowingDeadline first_frame_limit(kStepTimeoutMs);
     attendee_->Send(SharingRequest("DS_SESSION_REQUEST_START", "R2", false));
-    if (!attendee_->WaitFor("DS_SESSION_RESPONSE_STARTED", kStepTimeoutMs)) {
+    if (!attendee_->WaitForFollowingLoad("DS_SESSION_RESPONSE_STARTED", kStepTimeoutMs)) {
       return Fail("attendee joined", "no DS_SESSION_RESPONSE_STARTED for the attendee", attendee_->HubLog());
     }
     Stage("attendee joined", Ms(vz::MonotonicMs() - join_ms));
     FrameDumpHeader header{};
     while (!ReadFrameDumpHeader(dump_path_, &header)) {
-      if (vz::MonotonicMs() - join_ms > kStepTimeoutMs) {
+      if (first_frame_limit.Passed()) {
         return Fail("first frame", "the attendee wrote no rebuilt frame", attendee_->HubLog());
       }
       vz::SleepMs(5);
@@ -296,10 +300,10 @@ class SharingDemo {
                      Quote(kMeetId) + "}}}");
     attendee_->Send(std::string("{\"type\":\"DS_SESSION_REQUEST_STOP\",\"action\":{\"ds_conf\":{\"conf_id\":") +
                     Quote(kMeetId) + "}}}");
-    if (!presenter_->WaitFor("DS_SESSION_RESPONSE_STOPPED", kStepTimeoutMs)) {
+    if (!presenter_->WaitForFollowingLoad("DS_SESSION_RESPONSE_STOPPED", kStepTimeoutMs)) {
       return Fail("stop", "the presenter's sharing did not report stopped", presenter_->HubLog());
     }
-    if (!attendee_->WaitFor("DS_SESSION_RESPONSE_STOPPED", kStepTimeoutMs)) {
+    if (!attendee_->WaitForFollowingLoad("DS_SESSION_RESPONSE_STOPPED", kStepTimeoutMs)) {
       return Fail("stop", "the attendee's sharing did not report stopped", attendee_->HubLog());
     }
     MeetingParticipant* unended = nullptr;
@@ -375,9 +379,9 @@ class SharingDemo {
 
   // Where the clock's stamp is, once the clock window has been placed.
   bool WaitStampPlace(int* x, int* y) {
-    const uint64_t since = vz::MonotonicMs();
+    vz::LoadFollowingDeadline limit(kStepTimeoutMs);
     while (!ticker_->StampPlace(x, y)) {
-      if (vz::MonotonicMs() - since > static_cast<uint64_t>(kStepTimeoutMs)) {
+      if (limit.Passed()) {
         why_ = "the clock window was not found on the display";
         return false;
       }
@@ -511,13 +515,13 @@ class SharingDemo {
   // The relay cuts the attendee's connection: the web page hears the
   // attendee connecting again, then started, and frames flow again.
   bool Reconnected() {
-    if (!attendee_->WaitFor("DS_SESSION_RESPONSE_CONNECTING", kStepTimeoutMs)) {
+    if (!attendee_->WaitForFollowingLoad("DS_SESSION_RESPONSE_CONNECTING", kStepTimeoutMs)) {
       why_ = "the attendee never reported reconnecting after the relay cut its connection";
       return false;
     }
-    const uint64_t cut_ms = vz::MonotonicMs();
+    vz::LoadFollowingDeadline limit(kStepTimeoutMs);
     Stage("reconnecting", "the relay cut the attendee's connection; the web page heard DS_SESSION_RESPONSE_CONNECTING");
-    if (!attendee_->WaitFor("DS_SESSION_RESPONSE_STARTED", kStepTimeoutMs)) {
+    if (!attendee_->WaitForFollowingLoad("DS_SESSION_RESPONSE_STARTED", kStepTimeoutMs)) {
       why_ = "the attendee did not report started again after the cut";
       return false;
     }
@@ -525,7 +529,7 @@ class SharingDemo {
     FrameDumpHeader before{}, after{};
     ReadFrameDumpHeader(dump_path_, &before);
     while (!ReadFrameDumpHeader(dump_path_, &after) || after.sequence == before.sequence) {
-      if (vz::MonotonicMs() - cut_ms > kStepTimeoutMs) {
+      if (limit.Passed()) {
         why_ = "no rebuilt frame after the attendee joined again";
         return false;
       }

@@ -49,6 +49,7 @@
 #include "client/app/demo/panel_picture.h"
 #include "client/app/demo/picture_reports.h"
 #include "platform/clock.h"
+#include "platform/load_following_deadline_testlib.h"
 #include "platform/piped_child_testlib.h"
 #include "platform/screen/screen_source.h"
 #include "platform/screen/x11_top_windows_testlib.h"
@@ -61,6 +62,8 @@
 namespace {
 
 constexpr char kMeetId[] = "M3001";
+// A step's limit as an idle machine counts it; a loaded one stretches it
+// (vz::LoadFollowingDeadline), as it slows the programs.
 constexpr int kStepTimeoutMs = 30000;
 // A window manager answers a move in moments; one that says nothing is
 // waited for this long, then its window is watched until it stops moving.
@@ -162,6 +165,13 @@ std::string Figure(const char* format, double value) {
   return text;
 }
 
+// The step's limit as a failure tells it: the idle machine's seconds, and
+// the wall time the machine's load stretched them to.
+std::string Within(const vz::LoadFollowingDeadline& step) {
+  return "within " + std::to_string(kStepTimeoutMs / 1000) + " s of an idle machine's time (" +
+         std::to_string(step.elapsed_ms() / 1000) + " s at load " + Figure("%.1f", vz::MachineLoad()) + ")";
+}
+
 class VideoDemo {
  public:
   explicit VideoDemo(const Options& options) : options_(options) {}
@@ -208,7 +218,7 @@ class VideoDemo {
     for (Member* member : {&alice_, &bob_}) {
       const uint64_t since = vz::MonotonicMs();
       member->programs->Send(JoinRequest(member->roster));
-      if (!member->programs->WaitFor("AV_SESSION_RESPONSE_JOINED", kStepTimeoutMs)) {
+      if (!member->programs->WaitForFollowingLoad("AV_SESSION_RESPONSE_JOINED", kStepTimeoutMs)) {
         return Fail(member->name + " joined", "no AV_SESSION_RESPONSE_JOINED after the video join request",
                     member->programs->HubLog());
       }
@@ -251,7 +261,7 @@ class VideoDemo {
     for (Member* member : {&alice_, &bob_}) {
       member->programs->Send(std::string("{\"type\":\"AV_SESSION_REQUEST_LEAVE\",\"action\":{\"av_conf\":{\"conf_id\":\"") +
                              kMeetId + "\"}}}");
-      if (!member->programs->WaitFor("AV_SESSION_RESPONSE_LEFT", kStepTimeoutMs)) {
+      if (!member->programs->WaitForFollowingLoad("AV_SESSION_RESPONSE_LEFT", kStepTimeoutMs)) {
         return Fail(member->name + " left", "no AV_SESSION_RESPONSE_LEFT after the leave request",
                     member->programs->HubLog());
       }
@@ -326,7 +336,7 @@ class VideoDemo {
   // asks for it at its place: alice's at the top left, bob's beside hers,
   // frames and all, so that a grab of one never shows the other.
   bool FindPanel(Member& member) {
-    const uint64_t since = vz::MonotonicMs();
+    vz::LoadFollowingDeadline step(kStepTimeoutMs);
     const uint64_t other = &member == &alice_ ? bob_.panel : alice_.panel;
     while (member.panel == 0) {
       for (const vz::X11TopWindow& window : vz::ListX11TopWindows(display_.name())) {
@@ -334,8 +344,8 @@ class VideoDemo {
       }
       if (member.panel != 0) break;
       if (!member.programs->Alive()) return Stop(member.name + " panel", "the programs ended", member.programs->HubLog());
-      if (vz::MonotonicMs() - since > static_cast<uint64_t>(kStepTimeoutMs)) {
-        return Stop(member.name + " panel", "no video panel window within " + std::to_string(kStepTimeoutMs / 1000) + " s",
+      if (step.Passed()) {
+        return Stop(member.name + " panel", "no video panel window " + Within(step),
                     member.programs->HubLog());
       }
       vz::SleepMs(100);
@@ -413,6 +423,7 @@ class VideoDemo {
   bool WaitPlaced(Member& member, vz::Point asked, bool answered, vz::X11TopWindow* placed) {
     constexpr int kSettledReads = 5;
     const uint64_t since = vz::MonotonicMs();
+    vz::LoadFollowingDeadline step(kStepTimeoutMs);
     if (!PanelWindow(member, placed)) return false;
     const vz::Point before{placed->x, placed->y};
     vz::Point last = before;
@@ -425,7 +436,7 @@ class VideoDemo {
       const bool settled =
           same >= kSettledReads && (answered || now != before || vz::MonotonicMs() - since > kUnmovedMs);
       if (now == asked || settled) return true;
-      if (vz::MonotonicMs() - since > static_cast<uint64_t>(kStepTimeoutMs)) {
+      if (step.Passed()) {
         return Stop(member.name + " panel", "its window did not settle after it was moved",
                     member.programs->HubLog());
       }
@@ -460,7 +471,7 @@ class VideoDemo {
   bool ShowOverlay(Member& member, const vz::Rect& large) {
     vz::Size size;
     if (!PanelSize(member, &size)) return false;
-    const uint64_t since = vz::MonotonicMs();
+    vz::LoadFollowingDeadline limit(kStepTimeoutMs);
     for (int step = 0;; ++step) {
       for (const std::string& line : member.log->NewLines()) {
         if (line.find("overlay controls shown") != std::string::npos) member.overlay = true;
@@ -468,7 +479,7 @@ class VideoDemo {
       }
       if (member.overlay) break;
       if (!member.programs->Alive()) return Stop(member.name + " overlay", "the programs ended", member.programs->HubLog());
-      if (vz::MonotonicMs() - since > static_cast<uint64_t>(kStepTimeoutMs)) {
+      if (limit.Passed()) {
         return Stop(member.name + " overlay", "the panel's overlay controls did not show when the pointer moved over it",
                     member.programs->HubLog());
       }
@@ -501,7 +512,7 @@ class VideoDemo {
     for (const char* heard : {"AV_SESSION_RESPONSE_UNBROADCASTED", "AV_SESSION_RESPONSE_BROADCASTED"}) {
       const uint64_t since = vz::MonotonicMs();
       if (!ClickInPanel(member, large, button)) return false;
-      if (!member.programs->WaitFor(heard, kStepTimeoutMs)) {
+      if (!member.programs->WaitForFollowingLoad(heard, kStepTimeoutMs)) {
         return Stop(member.name + " my video", std::string("no ") + heard + " after a click on the my-video button",
                     member.programs->HubLog());
       }
@@ -545,12 +556,12 @@ class VideoDemo {
     if (!WaitWindow(member, full.id, "", false, member.name + " Escape")) return false;
     if (!WaitWindow(member, member.panel, "", true, member.name + " Escape")) return false;
     // Where it was, at the size it had.
-    const uint64_t since = vz::MonotonicMs();
+    vz::LoadFollowingDeadline step(kStepTimeoutMs);
     vz::X11TopWindow back;
     for (;;) {
       if (!PanelWindow(member, &back)) return false;
       if (back.x == panel.x && back.y == panel.y && back.width == panel.width && back.height == panel.height) break;
-      if (vz::MonotonicMs() - since > static_cast<uint64_t>(kStepTimeoutMs)) {
+      if (step.Passed()) {
         return Stop(member.name + " Escape",
                     "the panel came back " + std::to_string(back.width) + "x" + std::to_string(back.height) + " at " +
                         std::to_string(back.x) + "," + std::to_string(back.y) + ", not where it was (" +
@@ -625,7 +636,7 @@ class VideoDemo {
   // first hands the focus back to the window that had it before); the
   // focus, once the full-screen window's, stays; by the end it has it.
   bool WatchFullScreen(Member& member, const vz::ScreenRect& monitor, vz::X11TopWindow* full) {
-    const uint64_t asked = vz::MonotonicMs();
+    vz::LoadFollowingDeadline step(kStepTimeoutMs);
     uint64_t first = 0;
     bool had_focus = false;
     std::string seen;
@@ -645,8 +656,8 @@ class VideoDemo {
       if (first == 0 && full->id != 0) first = now;
       if (first == 0) {
         if (!member.programs->Alive()) return stop("the programs ended");
-        if (now - asked > static_cast<uint64_t>(kStepTimeoutMs)) {
-          return stop("no full-screen window showed within " + std::to_string(kStepTimeoutMs / 1000) + " s");
+        if (step.Passed()) {
+          return stop("no full-screen window showed " + Within(step));
         }
       } else {
         if (full->id == 0) return stop("the full-screen window is not shown");
@@ -678,7 +689,7 @@ class VideoDemo {
   // (`shown`) or not viewable or gone; it into `found`.
   bool WaitWindow(const Member& member, uint64_t id, const char* instance, bool shown, const std::string& stage,
                   vz::X11TopWindow* found = nullptr) {
-    const uint64_t since = vz::MonotonicMs();
+    vz::LoadFollowingDeadline step(kStepTimeoutMs);
     for (;;) {
       bool there = false;
       for (const vz::X11TopWindow& window : vz::ListX11TopWindows(display_.name())) {
@@ -690,10 +701,9 @@ class VideoDemo {
       }
       if (there == shown) return true;
       if (!member.programs->Alive() && shown) return Stop(stage, "the programs ended", member.programs->HubLog());
-      if (vz::MonotonicMs() - since > static_cast<uint64_t>(kStepTimeoutMs)) {
+      if (step.Passed()) {
         const std::string what = id != 0 ? "window 0x" + Hex(id) : std::string(instance) + " window";
-        return Stop(stage, "the " + what + (shown ? " did not show" : " did not go") + " within " +
-                               std::to_string(kStepTimeoutMs / 1000) + " s",
+        return Stop(stage, "the " + what + (shown ? " did not show " : " did not go ") + Within(step),
                     member.programs->HubLog());
       }
       vz::SleepMs(100);
@@ -705,7 +715,7 @@ class VideoDemo {
   // shows a picture (its own); the last grab is kept as a PNG.
   bool CheckPanel(Member& member) {
     const Member& other = &member == &alice_ ? bob_ : alice_;
-    const uint64_t since = vz::MonotonicMs();
+    vz::LoadFollowingDeadline step(kStepTimeoutMs);
     PanelPictureReading first, last;
     std::string why = "no grab of the panel window";
     for (;;) {
@@ -761,7 +771,7 @@ class VideoDemo {
         }
       }
       if (!member.programs->Alive()) return Stop(member.name + "'s panel", "the programs ended", member.programs->HubLog());
-      if (vz::MonotonicMs() - since > static_cast<uint64_t>(kStepTimeoutMs)) {
+      if (step.Passed()) {
         return Stop(member.name + "'s panel", why + " (grab in " + PanelPng(member) + ")", member.programs->HubLog());
       }
       vz::SleepMs(300);
@@ -773,7 +783,7 @@ class VideoDemo {
   bool KeepGrabWithOverlay(Member& member, vz::Size client) {
     const vz::Rect large = PanelLargeViewRect(client);
     const vz::Point toolbar{large.left + 3, large.bottom - 1 - kToolbarHeight + 2};
-    const uint64_t since = vz::MonotonicMs();
+    vz::LoadFollowingDeadline step(kStepTimeoutMs);
     for (;;) {
       // Shown again should it have hidden (the pointer resting) before the grab.
       if (!ShowOverlay(member, large)) return false;
@@ -784,7 +794,7 @@ class VideoDemo {
         return true;
       }
       if (!member.programs->Alive()) return Stop(member.name + "'s panel", "the programs ended", member.programs->HubLog());
-      if (vz::MonotonicMs() - since > static_cast<uint64_t>(kStepTimeoutMs)) {
+      if (step.Passed()) {
         return Stop(member.name + "'s panel", "the tool bar did not show above the video", member.programs->HubLog());
       }
       vz::SleepMs(100);
@@ -831,16 +841,17 @@ class VideoDemo {
 
   bool FirstPictures() {
     const uint64_t since = vz::MonotonicMs();
+    vz::LoadFollowingDeadline step(kStepTimeoutMs);
     while (alice_.seen.reports() == 0 || bob_.seen.reports() == 0) {
       if (!alice_.programs->Alive() || !bob_.programs->Alive()) {
         Member& gone = alice_.programs->Alive() ? bob_ : alice_;
         return Stop("first pictures", "the programs of " + gone.name + " ended", gone.programs->HubLog());
       }
-      if (vz::MonotonicMs() - since > static_cast<uint64_t>(kStepTimeoutMs)) {
+      if (step.Passed()) {
         Member& blind = alice_.seen.reports() == 0 ? alice_ : bob_;
         return Stop("first pictures",
-                    blind.name + " logged no picture of " + (&blind == &alice_ ? bob_.name : alice_.name) +
-                        " within " + std::to_string(kStepTimeoutMs / 1000) + " s",
+                    blind.name + " logged no picture of " + (&blind == &alice_ ? bob_.name : alice_.name) + " " +
+                        Within(step),
                     blind.programs->HubLog());
       }
       vz::SleepMs(100);
@@ -865,6 +876,7 @@ class VideoDemo {
     const uint64_t span = static_cast<uint64_t>(options_.duration_s) * 1000;
     uint64_t next_line = since + 2000;
     std::string stage, why, log;
+    std::optional<vz::LoadFollowingDeadline> step;  // from the duration's end
     for (;;) {
       if (!alice_.programs->Alive() || !bob_.programs->Alive()) {
         Member& gone = alice_.programs->Alive() ? bob_ : alice_;
@@ -882,7 +894,8 @@ class VideoDemo {
       if (elapsed < span) continue;
       const bool held = Held(alice_, bob_, &stage, &why, &log) && Held(bob_, alice_, &stage, &why, &log);
       if (held) break;
-      if (elapsed >= span + kStepTimeoutMs) return Stop(stage, why, log);
+      if (!step) step.emplace(kStepTimeoutMs);
+      if (step->Passed()) return Stop(stage, why + " (" + Within(*step) + " after the duration)", log);
     }
     for (const Member* member : {&alice_, &bob_}) {
       const Member& other = member == &alice_ ? bob_ : alice_;

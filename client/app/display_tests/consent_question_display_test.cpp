@@ -30,9 +30,10 @@ namespace {
 constexpr int kDeadlineMs = 30000;
 // How long the focus is watched once the question shows.
 constexpr uint64_t kWatchMs = 3000;
-// The pointer rests on the other program's window, below where the question
-// comes (a manager whose focus follows the pointer focuses what is under it).
-constexpr vz::Point kPointer{860, 415};
+// The pointer rests where the question comes, at the screen's middle: a
+// manager whose focus follows the pointer (jwm) would give the focus to a
+// window that maps under it.
+constexpr vz::Point kPointer{800, 300};
 
 class Plain : public vz::WindowDelegate {
  public:

@@ -27,6 +27,15 @@ void CVideoRenderer::Hold(IVideoSample* sample) {
   if (old) old->Release();
 }
 
+VseResult CVideoRenderer::GetHeldSample(IVideoSample** out) {
+  if (out == nullptr) return VSE_E_INVALIDARG;
+  CScopedLock guard(lock_);
+  *out = held_;
+  if (held_ == nullptr) return VSE_E_FAIL;
+  held_->AddRef();
+  return VSE_S_OK;
+}
+
 VseResult CVideoRenderer::DeliverSample(IVideoSample* sample) {
   if (sample == nullptr) return VSE_E_INVALIDARG;
   CScopedLock guard(lock_);

@@ -19,6 +19,7 @@ class CVideoRenderer : public TEngineObject<IVideoRenderer> {
   // gives VSE_E_INVALIDARG.
   VseResult DeliverSample(IVideoSample* sample) override;
   VseResult ClearStream() override;
+  VseResult GetHeldSample(IVideoSample** out) override;
   VseResult SetSampleAllocator(IVideoSampleAllocator* allocator) override;
   int32_t GetVideoWidth() override;
   int32_t GetVideoHeight() override;

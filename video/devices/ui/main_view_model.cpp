@@ -523,17 +523,19 @@ void MainViewModel::refreshMyVideoMirror() {
   if (active_.isActiveRecord(&mine->record)) active_.container().SetVideoViewFlag(mirror);
 }
 
-void MainViewModel::createRenderHandle(VideoContainerState& container, bool mirror) {
+void MainViewModel::createRenderHandle(VideoContainerState& container, bool mirror, const std::string& roster) {
   if (render_ == nullptr) return;
-  if (container.renderer != nullptr) destroyRenderHandle(container);
+  if (container.renderer != nullptr) destroyRenderHandle(container, roster);
   IVideoRenderer* renderer = nullptr;
   if (render_->CreateVideoRenderer(&renderer, owner_of_(&container)) != 0) renderer = nullptr;
   container.renderer = renderer;
   container.SetVideoViewFlag(mirror);
+  container.HandOverPicture(roster);
 }
 
-void MainViewModel::destroyRenderHandle(VideoContainerState& container) {
+void MainViewModel::destroyRenderHandle(VideoContainerState& container, const std::string& roster) {
   if (render_ == nullptr || container.renderer == nullptr) return;
+  if (keep_pictures_) container.KeepPicture(roster);
   render_->DestroyVideoRenderer(container.renderer);
   container.renderer = nullptr;
 }
@@ -541,7 +543,7 @@ void MainViewModel::destroyRenderHandle(VideoContainerState& container) {
 void MainViewModel::createActiveVideoRender() {
   const VideoRosterInfo& record = active_.record();
   if (record.rosterId.empty() || !SendsVideo(record) || active_.container().renderer != nullptr) return;
-  createRenderHandle(active_.container(), mirrorFlag(record));
+  createRenderHandle(active_.container(), mirrorFlag(record), record.rosterId);
   // No renderer, no subscription: nothing would ever take it back.
   if (active_.container().renderer == nullptr) {
     VZ_LOG_ERROR("no renderer for [%s]", record.rosterId.c_str());
@@ -558,7 +560,7 @@ void MainViewModel::destroyActiveVideoRender() {
   if (container.renderer == nullptr) return;
   container.StopWaiting();
   if (client_api_ != nullptr) client_api_->UnRequestSourceVideo(active_.record().rosterId, Handle(container.renderer));
-  destroyRenderHandle(container);
+  destroyRenderHandle(container, active_.record().rosterId);
 }
 
 void MainViewModel::createThumbItemVideoRender(ThumbTile* tile) {
@@ -566,7 +568,7 @@ void MainViewModel::createThumbItemVideoRender(ThumbTile* tile) {
       tile->container.renderer != nullptr) {
     return;
   }
-  createRenderHandle(tile->container, mirrorFlag(tile->record));
+  createRenderHandle(tile->container, mirrorFlag(tile->record), tile->record.rosterId);
   if (tile->container.renderer == nullptr) {
     VZ_LOG_ERROR("no renderer for [%s]", tile->record.rosterId.c_str());
     return;
@@ -582,7 +584,7 @@ void MainViewModel::destroyThumbItemVideoRender(ThumbTile* tile) {
   if (tile == nullptr || tile->container.renderer == nullptr) return;
   tile->container.StopWaiting();
   if (client_api_ != nullptr) client_api_->UnRequestSourceVideo(tile->record.rosterId, Handle(tile->container.renderer));
-  destroyRenderHandle(tile->container);
+  destroyRenderHandle(tile->container, tile->record.rosterId);
 }
 
 void MainViewModel::onPagination(const std::vector<ThumbTile*>& page) {
@@ -600,8 +602,10 @@ void MainViewModel::onPagination(const std::vector<ThumbTile*>& page) {
 
 void MainViewModel::cleanAllVideoRender() {
   VZ_LOG("release every renderer");
+  keep_pictures_ = true;
   destroyActiveVideoRender();
   for (ThumbTile* tile : strip_.allItems()) destroyThumbItemVideoRender(tile);
+  keep_pictures_ = false;
 }
 
 void MainViewModel::restoreAllVideoRender() {
@@ -609,6 +613,13 @@ void MainViewModel::restoreAllVideoRender() {
   if (cleaned_up_) return;
   const VideoRosterInfo record = active_.record();
   updateActiveVideoRoster(record);
+  // A picture no renderer took is stale by the next restore.
+  dropKeptPictures();
+}
+
+void MainViewModel::dropKeptPictures() {
+  active_.container().kept_picture.reset();
+  for (ThumbTile* tile : strip_.allItems()) tile->container.kept_picture.reset();
 }
 
 void MainViewModel::cleanUp() {
@@ -619,6 +630,7 @@ void MainViewModel::cleanUp() {
   VZ_LOG("begin");
   idle_deadline_.reset();
   cleanAllVideoRender();
+  dropKeptPictures();
   cleaned_up_ = true;
   render_ = nullptr;
   client_api_ = nullptr;

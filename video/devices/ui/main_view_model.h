@@ -179,8 +179,12 @@ class MainViewModel {
   void restartIdleTimer() { idle_deadline_ = clock_.NowMs() + kOverlayIdleMs; }
   void onPagination(const std::vector<ThumbTile*>& page);
   bool mirrorFlag(const VideoRosterInfo& record);
-  void createRenderHandle(VideoContainerState& container, bool mirror);
-  void destroyRenderHandle(VideoContainerState& container);
+  // A renderer for `roster`'s video; it shows the container's kept picture
+  // of that participant at once.
+  void createRenderHandle(VideoContainerState& container, bool mirror, const std::string& roster);
+  // While the views are made again, the picture shown is kept as `roster`'s.
+  void destroyRenderHandle(VideoContainerState& container, const std::string& roster);
+  void dropKeptPictures();
   void createActiveVideoRender();
   void destroyActiveVideoRender();
   void createThumbItemVideoRender(ThumbTile* tile);
@@ -216,6 +220,7 @@ class MainViewModel {
   std::optional<vz::Point> last_mouse_;
   std::optional<uint64_t> idle_deadline_;
   bool cleaned_up_ = false;
+  bool keep_pictures_ = false;  // inside cleanAllVideoRender
   bool in_roster_changes_ = false;
   bool roster_layout_due_ = false;
   int layouts_ = 0;

@@ -25,6 +25,10 @@ class NullVideoRenderer : public IVideoRenderer {
   int32_t GetVideoWidth() override { return 0; }
   int32_t GetVideoHeight() override { return 0; }
   VseResult DrawHeldSample() override { return 0; }
+  VseResult GetHeldSample(IVideoSample** out) override {
+    if (out != nullptr) *out = nullptr;
+    return VSE_E_FAIL;
+  }
   int32_t GetRenderFormat() override { return 0; }
   int32_t IsFormatDirect(const VideoFormat*) override { return 0; }
   VseResult ConvertAndDraw(IVideoSample*, VideoFormat*) override { return 0; }

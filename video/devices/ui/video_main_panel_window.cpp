@@ -217,10 +217,12 @@ void VideoMainPanelWindow::PostToggle() {
 void VideoMainPanelWindow::toggleFullScreen() {
   if (!main_view_ || !window_) return;
   // The views' windows are made again under their new host; the renderers
-  // go with the old windows and come back with the layout.
+  // go with the old windows and come back with the layout, each showing
+  // the picture its former one showed.
   main_view_->Destroy();
   if (toolbar_) toolbar_->Destroy();
-  if (!fullscreen_) {
+  const bool entering = !fullscreen_;
+  if (entering) {
     fullscreen_ = std::make_unique<FullScreenWindow>(this);
     vz::WindowParams params;
     // Made where the panel is, full screen on the monitor it is on.
@@ -234,32 +236,38 @@ void VideoMainPanelWindow::toggleFullScreen() {
       VZ_LOG_ERROR("no full-screen window");
       fullscreen_.reset();
       BuildViews(window_.get());
+      main_view_->model().restoreAllVideoRender();
       refresh();
       return;
     }
     BuildViews(fullscreen_->window.get());
     main_view_->model().setFullscreenState(true);
-    fullscreen_->window->Show(true);
-    fullscreen_->window->Focus();
-    // The panel goes once the full-screen window has the focus: hidden
-    // before, it would hand the focus back to whatever window had it
-    // before the panel, and a manager keeps a full-screen window above
-    // docks and other windows only while it is the active one.
-    if (fullscreen_->window->HasFocus()) {
-      window_->Hide();
-    } else {
-      AwaitFullScreenFocus();
-    }
   } else {
     CancelPanelHide();
-    window_->Show(true);
     BuildViews(window_.get());
-    fullscreen_.reset();
     main_view_->model().setFullscreenState(false);
   }
   main_view_->model().relayoutViewContent();
   main_view_->model().restoreAllVideoRender();
   refresh();
+  // Shown once its views have their renderers and pictures, so it shows
+  // the video from its first moment on the screen.
+  if (!entering) {
+    window_->Show(true);
+    fullscreen_.reset();
+    return;
+  }
+  fullscreen_->window->Show(true);
+  fullscreen_->window->Focus();
+  // The panel goes once the full-screen window has the focus: hidden
+  // before, it would hand the focus back to whatever window had it
+  // before the panel, and a manager keeps a full-screen window above
+  // docks and other windows only while it is the active one.
+  if (fullscreen_->window->HasFocus()) {
+    window_->Hide();
+  } else {
+    AwaitFullScreenFocus();
+  }
 }
 
 void VideoMainPanelWindow::AwaitFullScreenFocus() {

@@ -370,6 +370,76 @@ TEST_F(PanelDisplayTest, TheWaitingAnimationAndThePausedHintShowAboveTheVideo) {
   EXPECT_TRUE(render.live.empty());
 }
 
+// The pixels of `area` in two grabs that differ.
+int PixelsDiffering(const vz::Image& a, const vz::Image& b, const vz::Rect& area) {
+  int differ = 0;
+  for (int y = area.top; y < area.bottom; ++y)
+    for (int x = area.left; x < area.right; ++x) differ += (a.GetPixel(x, y) | 0xFF000000) != (b.GetPixel(x, y) | 0xFF000000);
+  return differ;
+}
+
+// Full screen and back again show the video from their first moment on the
+// screen though no new picture comes (a stalled camera, a decoder behind on
+// a loaded machine): the window maps with the last picture, the same pixels
+// its renderer draws of it once the window is shown.
+TEST_F(PanelDisplayTest, FullScreenAndBackShowTheLastPictureFromTheirFirstMoment) {
+  PatternRenderService render;
+  vz::FakeClock clock(1000);
+  auto panel = std::make_unique<VideoMainPanelWindow>(nullptr, &render, &client_, u"me", system_.get(), clock);
+  ASSERT_TRUE(panel->createVideoWindow(0, 0));
+  const std::vector<VideoRosterInfo> people = {Participant("me"), Participant("p1"), Participant("p2")};
+  for (size_t i = 0; i < people.size(); ++i) panel->mainView()->addVideoRoster(&people[i], i + 1 == people.size());
+  panel->refresh();
+  // Away from the overlay's controls and the strip: the middle of the video.
+  auto middle_of_video = [&] {
+    const vz::Rect video = InTopLevel(panel->mainScreenViewForTesting()->activeViewForTesting().container().window());
+    return vz::Rect::FromXYWH(video.left + video.Width() / 3, video.top + video.Height() / 4, video.Width() / 3,
+                              video.Height() / 4);
+  };
+  std::optional<vz::Image> grab;
+  ASSERT_TRUE(env_.RunUntil(loop_, [&] {
+    render.DeliverFrame();
+    system_->Sync();
+    grab = vz::GrabX11Window(env_.display(), panel->window()->NativeId());
+    const vz::Rect area = middle_of_video();
+    return grab && grab->width() >= area.right && grab->height() >= area.bottom && ColoursIn(*grab, area) > 20;
+  }, 60000)) << "the panel never showed the video";
+
+  // No frame comes from here on.
+  for (const bool full : {true, false}) {
+    SCOPED_TRACE(full ? "full screen" : "back");
+    panel->toggleFullScreen();
+    ASSERT_EQ(panel->isFullScreen(), full);
+    vz::Window* shown = full ? panel->fullScreenWindow() : panel->window();
+    // As the server shows it once it has mapped it, before this program
+    // served any event (each draw it asks for then comes after).
+    system_->Sync();
+    ASSERT_TRUE(Viewable(shown));
+    const vz::Rect area = middle_of_video();
+    std::optional<vz::Image> first = vz::GrabX11Window(env_.display(), shown->NativeId());
+    ASSERT_TRUE(first && first->width() >= area.right && first->height() >= area.bottom);
+    const vz::Point origin = shown->ToScreen({0, 0});
+    KeepPicture(env_.display(), vz::Rect::FromXYWH(origin.x, origin.y, first->width(), first->height()),
+                full ? "panel-full-screen-first.png" : "panel-back-first.png");
+    // The same picture drawn anew once the window is shown and painted
+    // (its tool bar on the screen).
+    ASSERT_TRUE(Settle([&] {
+      const vz::Point at = panel->panelToolbar()->window()->ToScreen({2, 2});
+      std::optional<vz::Image> pixel = vz::CaptureDisplayArea(env_.display().c_str(), vz::Rect::FromXYWH(at.x, at.y, 1, 1));
+      return pixel && pixel->GetPixel(0, 0) == 0xFF151515u;
+    }));
+    IVideoRenderer* renderer = panel->mainView()->activeView().container().renderer;
+    ASSERT_NE(renderer, nullptr);
+    renderer->Redraw();
+    std::optional<vz::Image> drawn = vz::GrabX11Window(env_.display(), shown->NativeId());
+    ASSERT_TRUE(drawn && drawn->size() == first->size());
+    EXPECT_GT(ColoursIn(*first, area), 20u) << "the first picture is flat";
+    EXPECT_EQ(PixelsDiffering(*first, *drawn, area), 0) << "of " << area.Width() * area.Height();
+  }
+  panel.reset();
+  EXPECT_TRUE(render.live.empty());
+}
+
 TEST_F(PanelDisplayTest, OpensWithItsToolbarAndEscapeLeavesFullScreen) {
   auto panel = std::make_unique<VideoMainPanelWindow>(nullptr, &render_, &client_, u"me", system_.get(),
                                                       vz::SystemClock());

@@ -268,6 +268,10 @@ class PreviewRenderer final : public TEngineObject<IVideoRenderer, IVideoWindowE
   int32_t GetVideoWidth() override { return 0; }
   int32_t GetVideoHeight() override { return 0; }
   VseResult DrawHeldSample() override { return VSE_S_OK; }
+  VseResult GetHeldSample(IVideoSample** out) override {
+    *out = nullptr;
+    return VSE_E_FAIL;
+  }
   int32_t GetRenderFormat() override { return 0; }
   int32_t IsFormatDirect(const VideoFormat*) override { return 0; }
   VseResult ConvertAndDraw(IVideoSample*, VideoFormat*) override { return VSE_S_OK; }

@@ -157,6 +157,10 @@ class IVideoRenderer : public IEngineUnknown {
   virtual int32_t GetVideoWidth() = 0;
   virtual int32_t GetVideoHeight() = 0;
   virtual VseResult DrawHeldSample() = 0;
+  // The sample shown now, with a reference for the caller (so a renderer
+  // made in this one's place shows it from the start); VSE_E_FAIL with
+  // *out null when it holds none.
+  virtual VseResult GetHeldSample(IVideoSample** out) = 0;
   virtual int32_t GetRenderFormat() = 0;
   virtual int32_t IsFormatDirect(const VideoFormat* format) = 0;
   virtual VseResult ConvertAndDraw(IVideoSample* sample, VideoFormat* out) = 0;
