@@ -90,7 +90,12 @@ uint64_t CDsPresenterIntake::DroppedForTesting(DsAttendeeKind kind) {
 
 bool CDsPresenterIntake::Budget(DsAttendeeKind kind, const std::u16string& member, bool room, uint64_t now_ms) {
   const size_t at = static_cast<size_t>(kind);
-  if (!room) {
+  // The holder's input is never dropped for want of room: its own budget
+  // bounds it, and a lost button or key release would stay held on this
+  // desktop (others flooding within their budgets can keep the engine's
+  // thread behind for long).
+  const bool holders = kind == DsAttendeeKind::kRemoteInput || kind == DsAttendeeKind::kRemoteHeldClick;
+  if (!room && !holders) {
     LogDrop(kind, member, "the presenter's engine thread is behind", now_ms);
     return false;
   }

@@ -18,7 +18,8 @@
 //   connection (OnSent).
 // - While the engine's thread is behind (`room` false), members' commands
 //   are dropped rather than waited for; a pointer still replaces its
-//   member's waiting one.
+//   member's waiting one. The input of the member holding control passes
+//   within its budget even then (a release dropped would stay held).
 //
 // Budgets belong to a member's roster id as vzrelay stamps it, and are kept
 // for the session, across the member's reconnections.
