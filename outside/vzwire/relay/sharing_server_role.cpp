@@ -254,8 +254,11 @@ class SharingServerRole : public SessionRole {
           return false;
         }
         if (type == kCreateBlocks) key_frame_asked_ = false;  // the request it had is answered
-        Keep(session, type, message, carried);
-        Relay(session, member, message, carried, true);
+        {
+          const uint64_t kept_from = next_cache_seq_;
+          Keep(session, type, message, carried);
+          Relay(session, member, message, carried, kept_from);
+        }
         return false;
       case kGetKeyFrame:
         AskKeyFrame(session, member, message, carried);
@@ -286,6 +289,12 @@ class SharingServerRole : public SessionRole {
     bool caches_sent = false;
     bool blocks_sent = false;
     bool paced = false;  // it waited for its credential's replay budget (logged once)
+    bool waiting = false;  // it waits for that budget now
+    // The presenter's records that came while it waited passed it by: once
+    // the replay is done, what was kept of them follows as a replay too.
+    bool missed = false;
+    bool missed_sharing_info = false, missed_blocks = false, missed_mouse = false;
+    uint64_t missed_since_seq = 0;  // the first cache it missed
     bool mouse_sent = false;
     std::deque<SharedPayload> held;
     size_t held_bytes = 0;
@@ -378,11 +387,12 @@ class SharingServerRole : public SessionRole {
     return false;
   }
 
-  // Relays a member's message to the others, without a code (the server's
-  // alone); members still taking their replay get it after the replay, and
-  // a presenter's record (`record`) passes members that are behind by.
+  // Relays a presenter's record to the others, without a code (the
+  // server's alone); members still taking their replay get it after the
+  // replay, and it passes members that are behind by, and those whose
+  // replay waits for its budget (its caches kept from `kept_from` on).
   void Relay(Session& session, Member& from, const UnknownFieldSet& message, const SharedPayload& payload,
-             bool record) {
+             uint64_t kept_from) {
     SharedPayload relayed = payload;
     if (HasField(message, kFieldCode)) {
       VZ_LOG_ERROR("member %s sent a code, which only the server sends; relayed without it",
@@ -396,9 +406,22 @@ class SharingServerRole : public SessionRole {
     for (Member* other : members) {
       if (other == &from || other->link == nullptr) continue;
       const auto lag = lagging_.find(other);
-      if (record && lag != lagging_.end() && replays_.count(other) == 0) {
+      const auto replay = replays_.find(other);
+      if (lag != lagging_.end() && replay == replays_.end()) {
         lag->second.skipped += relayed->size();
         FitsBacklog(*other, lag->second.skipped, "it takes much less than it is sent");
+        continue;
+      }
+      // Held behind a replay that the relay itself paces, what the
+      // presenter sends would pass the member's backlog limit and drop a
+      // member that takes all it is sent.
+      if (replay != replays_.end() && replay->second.waiting) {
+        Replay& paced = replay->second;
+        if (!paced.missed) paced.missed_since_seq = kept_from;
+        paced.missed = true;
+        paced.missed_sharing_info = paced.missed_sharing_info || HasField(message, kFieldSharingInfo);
+        paced.missed_blocks = paced.missed_blocks || HasField(message, kFieldBlocks);
+        paced.missed_mouse = paced.missed_mouse || HasField(message, kFieldMouseInfo);
         continue;
       }
       SendOrHold(session, *other, relayed);
@@ -659,6 +682,18 @@ class SharingServerRole : public SessionRole {
         replay.held.pop_front();
         replay.held_bytes -= next->size();
         hub_.SendTo(member, FrameKind::kDataBinary, next);
+      } else if (replay.missed) {
+        // What passed it by while it waited, as kept: the caches kept
+        // since, and the screen's sharing info, blocks and cursor if they
+        // changed.
+        if (replay.missed_sharing_info && sharing_info_) hub_.SendTo(member, FrameKind::kDataBinary, sharing_info_);
+        Replay again;
+        again.paced = true;  // logged once
+        again.since_seq = replay.missed_since_seq;
+        again.until_seq = next_cache_seq_;
+        again.blocks_sent = !replay.missed_blocks;
+        again.mouse_sent = !replay.missed_mouse;
+        replay = std::move(again);
       } else {
         replays_.erase(found);
         member.wants_drain = false;
@@ -671,7 +706,8 @@ class SharingServerRole : public SessionRole {
   // replay budget, MeetingHub::TakeReplay); else the replay waits, and the
   // member is drained again as the server's loop turns.
   bool Afford(const Session& session, Member& member, Replay& replay, size_t bytes) {
-    if (hub_.TakeReplay(member, bytes)) return true;
+    replay.waiting = !hub_.TakeReplay(member, bytes);
+    if (!replay.waiting) return true;
     member.wants_drain = true;
     if (!replay.paced) {
       replay.paced = true;

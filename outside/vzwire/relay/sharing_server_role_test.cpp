@@ -325,9 +325,11 @@ class SharingServerRoleReplayBudgetTest : public SharingServerRoleTest {
   // A screen is about 660 KB: its first join and one lost connection fit.
   static constexpr size_t kBurst = 1500u << 10;
   static constexpr uint64_t kRefillMsPerKiB = 1;
-  SharingServerRoleReplayBudgetTest() : SharingServerRoleTest(BudgetOptions(&clock_)) {}
-  static HubOptions BudgetOptions(const vz::Clock* clock) {
+  explicit SharingServerRoleReplayBudgetTest(size_t backlog_limit = HubOptions{}.member_backlog_limit)
+      : SharingServerRoleTest(BudgetOptions(&clock_, backlog_limit)) {}
+  static HubOptions BudgetOptions(const vz::Clock* clock, size_t backlog_limit) {
     HubOptions options;
+    options.member_backlog_limit = backlog_limit;
     options.replay_burst_bytes = kBurst;
     options.replay_refill_ms_per_kib = kRefillMsPerKiB;
     options.clock = clock;
@@ -427,6 +429,58 @@ TEST_F(SharingServerRoleReplayBudgetTest, AReplayPastTheBudgetComesWholeAsTheBud
   const DsData& last = late.received.back();
   ASSERT_EQ(last.caches_size(), 1);
   EXPECT_EQ(last.caches(0).pdu_id(), 777u);
+}
+
+// An honest member that reconnected often of late, with a busy screen: the
+// presenter's records are not kept back behind the replay its budget paces
+// (they were, counted toward its backlog limit, and it was dropped as one
+// that "takes too little" although it took all it was sent, joined again,
+// and was paced and dropped again). They pass it by, and once its replay
+// is done it gets what changed meanwhile.
+class SharingServerRolePacedReplayTest : public SharingServerRoleReplayBudgetTest {
+ protected:
+  static constexpr size_t kLimit = 2u << 20;
+  SharingServerRolePacedReplayTest() : SharingServerRoleReplayBudgetTest(kLimit) {}
+};
+
+TEST_F(SharingServerRolePacedReplayTest, ABusyScreenPassesAPacedReplayByAndFollowsIt) {
+  const MemberId presenter = PresentScreen(presenter_, "meet-1");
+  for (int join = 0; join < 3; ++join) Connect("carol", "meet-1");
+  QueueLink& late = *links_.back();
+  ASSERT_FALSE(WholeScreen(late));  // its budget is spent: the replay waits
+  // Caches of other tiles, made anew four times over: more than its
+  // backlog limit while the replay waits.
+  constexpr uint64_t kBusy = 100;
+  for (uint64_t round = 1; round <= 4; ++round) {
+    for (uint64_t index = kBusy; index < kBusy + kCaches; ++index) {
+      DsData caches = Header(DS_DATA_CREATE_CACHES);
+      AddCache(&caches, index, 1000 * round + index, std::string(kCacheBytes, 'r'));
+      Send(presenter, caches);
+    }
+    DrainAll(late, ids_[&late]);
+  }
+  DsData moved = Header(DS_DATA_CREATE_BLOCKS);  // a tile of the screen shows one of them
+  AddBlock(&moved, 0, 0, kBusy, 4000 + kBusy);
+  Send(presenter, moved);
+  ASSERT_EQ(late.closed, "");
+  for (int step = 0; step < 400; ++step) {
+    clock_.AdvanceMs(100 * kRefillMsPerKiB);
+    DrainAll(late, ids_[&late]);
+  }
+  std::map<uint64_t, uint64_t> latest;
+  for (const DsData& message : late.Of(DS_DATA_CREATE_CACHES)) {
+    for (const DsCache& cache : message.caches()) latest[cache.index()] = cache.pdu_id();
+  }
+  for (uint64_t index = 1; index <= kCaches; ++index) EXPECT_EQ(latest[index], index * 10) << index;
+  for (uint64_t index = kBusy; index < kBusy + kCaches; ++index) EXPECT_EQ(latest[index], 4000 + index) << index;
+  std::map<uint64_t, uint64_t> shown;  // the cache each position shows last
+  for (const DsData& message : late.Of(DS_DATA_CREATE_BLOCKS)) {
+    for (const DsBlock& block : message.blocks()) shown[block.position()] = block.cache_index();
+  }
+  EXPECT_EQ(shown.size(), kBlocks);
+  EXPECT_EQ(shown[0], kBusy);
+  EXPECT_EQ(late.Of(DS_DATA_CREATE_MOUSEINFO).size(), 1u);
+  EXPECT_EQ(late.closed, "");
 }
 
 // The presenter answers a key-frame request with its next blocks: while it
