@@ -741,7 +741,8 @@ class SharingServerRole : public SessionRole {
   // Answers from the kept caches, each cache the request names once (in
   // the order named) with one block naming it, up to what the member may
   // be sent: the frame limit and its backlog room, counted before the
-  // answer is built; of its first kMostBlocksLookedAt blocks only. The caches past that are not answered: the member
+  // answer is built, and its credential's replay budget (the kept caches
+  // answered spend it); of its first kMostBlocksLookedAt blocks only. The caches past that are not answered: the member
   // asks again for what it still misses. When a cache named before that
   // point is not kept, the presenter hears of the request (without its
   // blocks: see ToPresenter).
@@ -755,7 +756,7 @@ class SharingServerRole : public SessionRole {
     std::set<std::pair<uint64_t, uint64_t>> named;
     std::vector<const KeptCache*> answered;
     std::vector<const std::string*> echoed;
-    bool cut = false, missing = false;
+    bool cut = false, budget_cut = false, missing = false;
     size_t looked_at = 0;
     for (int i = 0; i < request.field_count(); ++i) {
       const UnknownField& field = request.field(i);
@@ -777,6 +778,13 @@ class SharingServerRole : public SessionRole {
         cut = true;
         break;
       }
+      // Kept caches answered are the screen replayed: asked for over and
+      // over, they spend the credential's replay budget as a join does.
+      if (have && !hub_.TakeReplay(member, kept->second.CacheSize())) {
+        cut = true;
+        budget_cut = true;
+        break;
+      }
       named.emplace(index, pdu_id);
       size += more;
       echoed.push_back(block);
@@ -784,9 +792,10 @@ class SharingServerRole : public SessionRole {
       missing = missing || !have;
     }
     if (cut && cut_answers_++ % 1000 == 0) {
-      VZ_LOG("member %s asked for more caches than one answer may carry (%zu bytes of room); answered %zu, the rest "
-             "is asked again (%llu answers cut so far)", vz::LogText(member.join.roster_id).c_str(), room,
-             answered.size(), static_cast<unsigned long long>(cut_answers_));
+      VZ_LOG("member %s asked for more caches than one answer may carry (%zu bytes of room%s); answered %zu, the "
+             "rest is asked again (%llu answers cut so far)", vz::LogText(member.join.roster_id).c_str(), room,
+             budget_cut ? ", its replay budget spent" : "", answered.size(),
+             static_cast<unsigned long long>(cut_answers_));
     }
     if (!answered.empty()) {
       // The same blocks follow the caches, as the field order has it.

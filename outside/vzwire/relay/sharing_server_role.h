@@ -39,7 +39,8 @@
 // - GET_CACHES is answered from the kept caches, each cache named once
 //   with one of the blocks naming it, in the order named, up to what the
 //   member may be sent (a data frame, kMaxDataPayload, and the room left
-//   under its backlog limit, weighed before the answer is built), of the
+//   under its backlog limit, weighed before the answer is built, and its
+//   credential's replay budget, which the caches answered spend), of the
 //   request's first kKeptCacheIndexEnd blocks (an attendee names each
 //   cache it misses once, and keeps fewer); the caches past that are not
 //   answered, and the member asks again for what it still misses (the

@@ -431,6 +431,29 @@ TEST_F(SharingServerRoleReplayBudgetTest, AReplayPastTheBudgetComesWholeAsTheBud
   EXPECT_EQ(last.caches(0).pdu_id(), 777u);
 }
 
+// Cache requests naming the kept screen, over and over, pulled it out of
+// the relay as fast as the member read (a request of 40 blocks was
+// answered with 640 KiB of caches, each time), as joins did before the
+// replay budget: the answers spend the same budget. An honest member's
+// request is answered beside it.
+TEST_F(SharingServerRoleReplayBudgetTest, CacheRequestsNamingTheKeptScreenOverAndOverCostTheReplayBudget) {
+  PresentScreen(presenter_, "meet-1");
+  QueueLink& mallory = Connect("mallory", "meet-1");
+  QueueLink& carol = Connect("carol", "meet-1");
+  std::vector<uint64_t> all;
+  for (uint64_t index = 1; index <= kCaches; ++index) all.push_back(index);
+  mallory.given = 0;
+  for (int ask = 0; ask < 20; ++ask) {
+    Send(ids_[&mallory], Ask(all));
+    DrainAll(mallory, ids_[&mallory]);
+  }
+  EXPECT_LE(mallory.given, kBurst) << "a screen is " << carol.given << " bytes";
+  carol.received.clear();
+  Send(ids_[&carol], Ask({3}));
+  ASSERT_EQ(carol.Of(DS_DATA_GET_CACHES).size(), 1u);
+  EXPECT_EQ(carol.Of(DS_DATA_GET_CACHES)[0].caches_size(), 1);
+}
+
 // An honest member that reconnected often of late, with a busy screen: the
 // presenter's records are not kept back behind the replay its budget paces
 // (they were, counted toward its backlog limit, and it was dropped as one
