@@ -211,7 +211,7 @@ class SharingServerRole : public SessionRole {
     const size_t size = payload->size();
     UnknownFieldSet message;
     if (size > static_cast<size_t>(INT32_MAX) || !message.ParseFromArray(data, static_cast<int>(size))) {
-      VZ_LOG_ERROR("member %s sent %zu bytes that are not a sharing message; dropped",
+      VZ_LOG_BUDGETED("member %s sent %zu bytes that are not a sharing message; dropped",
                    vz::LogText(member.join.roster_id).c_str(), size);
       return false;
     }
@@ -236,7 +236,7 @@ class SharingServerRole : public SessionRole {
       case kLeave:
       case kKeepAlive: return false;
       case kServerDisconnect:
-        VZ_LOG_ERROR("member %s sent a server's message; dropped", vz::LogText(member.join.roster_id).c_str());
+        VZ_LOG_BUDGETED("member %s sent a server's message; dropped", vz::LogText(member.join.roster_id).c_str());
         return false;
       case kCreateCaches:
       case kCreateBlocks:
@@ -395,7 +395,7 @@ class SharingServerRole : public SessionRole {
              uint64_t kept_from) {
     SharedPayload relayed = payload;
     if (HasField(message, kFieldCode)) {
-      VZ_LOG_ERROR("member %s sent a code, which only the server sends; relayed without it",
+      VZ_LOG_BUDGETED("member %s sent a code, which only the server sends; relayed without it",
                    vz::LogText(from.join.roster_id).c_str());
       UnknownFieldSet stripped;
       stripped.MergeFrom(message);
@@ -450,7 +450,8 @@ class SharingServerRole : public SessionRole {
   bool Command(Session& session, Member& from, const UnknownFieldSet& message) {
     UnknownFieldSet command;
     if (!MergedSubmessage(message, kFieldCommand, &command)) {
-      VZ_LOG_ERROR("member %s sent a command that cannot be read; dropped", vz::LogText(from.join.roster_id).c_str());
+      VZ_LOG_BUDGETED("member %s sent a command that cannot be read; dropped",
+                      vz::LogText(from.join.roster_id).c_str());
       return false;
     }
     const std::vector<const std::string*> addressees = Submessages(command, kCommandDstRosterId);
@@ -571,14 +572,14 @@ class SharingServerRole : public SessionRole {
     if (!member.join.presenter) {
       // Presenting is the role the member joined with (its credential's,
       // when the relay has a meeting secret), never taken by asking.
-      VZ_LOG_ERROR("%s asked to present in session %s of meeting [%s] but did not join as its presenter; refused",
+      VZ_LOG_BUDGETED("%s asked to present in session %s of meeting [%s] but did not join as its presenter; refused",
                    vz::LogText(member.join.roster_id).c_str(), vz::LogText(session.id).c_str(),
                    vz::LogText(session.meeting).c_str());
       Answer(member, session, kStart, kCodeError);
       return false;
     }
     if (presenter_ != nullptr && presenter_ != &member) {
-      VZ_LOG_ERROR("%s asked to present in session %s of meeting [%s], where %s presents",
+      VZ_LOG_BUDGETED("%s asked to present in session %s of meeting [%s], where %s presents",
                    vz::LogText(member.join.roster_id).c_str(),
                    vz::LogText(session.id).c_str(), vz::LogText(session.meeting).c_str(),
                    vz::LogText(presenter_->join.roster_id).c_str());

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/budgeted_log.h"
+#include "common/log_capture_testlib.h"
 #include "contracts/ds_command_record.h"
 #include "outside/vzwire/relay/relay_messages_testlib.h"
 #include "outside/vzwire/relay/relay_roles.h"
@@ -504,6 +506,36 @@ TEST_F(SharingServerRolePacedReplayTest, ABusyScreenPassesAPacedReplayByAndFollo
   EXPECT_EQ(shown[0], kBusy);
   EXPECT_EQ(late.Of(DS_DATA_CREATE_MOUSEINFO).size(), 1u);
   EXPECT_EQ(late.closed, "");
+}
+
+// What an attendee sends over and over that the server refuses (bytes that
+// are not a sharing message, a server's message, a command that cannot be
+// read, asking to present) is logged within a budget, as every other line
+// a member can cause: each was a line a message.
+TEST_F(SharingServerRoleTest, RefusedMessagesOfAMemberAreLoggedWithinABudget) {
+  vz::LogLineCapture log;
+  Present(1, 16);
+  QueueLink link;
+  const MemberId mallory = Join(link, "mallory", false);
+  DsData end = Header(DS_DATA_SERVER_DISCONNECT);
+  // A command message whose command is three bytes that are no message.
+  std::string bytes = Header(DS_DATA_COMMAND).SerializeAsString();
+  for (uint32_t tag = DsData::kCommandFieldNumber << 3 | 2; tag != 0; tag >>= 7) {
+    bytes += static_cast<char>((tag & 0x7f) | (tag >= 0x80 ? 0x80 : 0));
+  }
+  bytes += "\x03\xff\xff\xff";
+  for (int i = 0; i < 500; ++i) {
+    hub_.OnFrame(mallory, {FrameKind::kDataBinary, {0xff, 0xff, 0xff}});
+    Send(mallory, end);
+    hub_.OnFrame(mallory, {FrameKind::kDataBinary, std::vector<uint8_t>(bytes.begin(), bytes.end())});
+    Send(mallory, Header(DS_DATA_START));
+  }
+  for (const char* line : {"that are not a sharing message", "sent a server's message",
+                           "sent a command that cannot be read", "but did not join as its presenter"}) {
+    const size_t lines = log.Count(line);
+    EXPECT_GT(lines, 0u) << line;
+    EXPECT_LE(lines, vz::kBudgetedLogBurst) << line;
+  }
 }
 
 // The presenter answers a key-frame request with its next blocks: while it
