@@ -540,7 +540,7 @@ TEST_F(DsTpControllerTest, WhileThePresentersEngineIsBehindTheControlHoldersInpu
   std::char_traits<char16_t>::copy(grant.DstRosterId, u"bob", 4);
   grant.Type = DSCommandGiveControl;
   ASSERT_EQ(tp_->DSSendCommand(&grant), 1);
-  fake_.OnTransportThread([](IMediaTransportSink* s) {
+  fake_.OnTransportThread([this](IMediaTransportSink* s) {
     const auto receive = [s](const std::string& bytes) {
       s->OnReceiveDataBinary(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<uint32_t>(bytes.size()));
     };
@@ -551,11 +551,21 @@ TEST_F(DsTpControllerTest, WhileThePresentersEngineIsBehindTheControlHoldersInpu
     }
     receive(MemberCommand("bob", 40, 7, 0, DSMouseLeftDown));
     receive(MemberCommand("bob", 40, 8, 0, DSMouseLeftUp));
+    // Still nothing handled, for a minute and a half of the holder's
+    // input at its whole budget: what waits for the engine stays bounded.
+    const vz::RateLimit input = DsAttendeeKindRowOf(DsAttendeeKind::kRemoteInput).budget;
+    for (int second = 0; second < 90; ++second) {
+      clock_.AdvanceMs(input.burst * input.refill_ms);
+      for (uint32_t i = 0; i < input.burst; ++i) receive(MemberCommand("bob", 40, 9));
+    }
   });
   loop_.RunUntilIdle();
   EXPECT_EQ(CountCalls(sink_.calls, "command 40 7"), 1u);
   EXPECT_EQ(CountCalls(sink_.calls, "command 40 8"), 1u);
   EXPECT_LT(CountCalls(sink_.calls, "command 30 3"), 4000u / 4);  // the others' still dropped
+  const size_t moves = CountCalls(sink_.calls, "command 40 9");
+  EXPECT_GT(moves, 0u);
+  EXPECT_LT(moves, 90u * DsAttendeeKindRowOf(DsAttendeeKind::kRemoteInput).budget.burst / 2);
 }
 
 // The attendee keeps its gate: short of CPU, its transport's thread waits
