@@ -170,19 +170,19 @@ class SharingServerRole : public SessionRole {
   void OnBehind(Session& session, Member& member) override {
     if (&member == presenter_ || replays_.count(&member) != 0 || lagging_.count(&member) != 0) return;
     lagging_[&member] = Lag{next_cache_seq_, 0};
-    VZ_LOG("%s is behind in session %s of meeting [%s]: the presenter's records wait until it caught up",
-           vz::LogText(member.join.roster_id).c_str(), vz::LogText(session.id).c_str(),
-           vz::LogText(session.meeting).c_str());
+    VZ_LOG_BUDGETED("%s is behind in session %s of meeting [%s]: the presenter's records wait until it caught up",
+                    vz::LogText(member.join.roster_id).c_str(), vz::LogText(session.id).c_str(),
+                    vz::LogText(session.meeting).c_str());
   }
 
   void OnCaughtUp(Session& session, Member& member) override {
     const auto lag = lagging_.find(&member);
     if (lag == lagging_.end()) return;
     const uint64_t since = lag->second.since_seq;
-    VZ_LOG("%s caught up in session %s of meeting [%s] after %zu bytes of records passed it by: it gets the "
-           "latest screen",
-           vz::LogText(member.join.roster_id).c_str(), vz::LogText(session.id).c_str(),
-           vz::LogText(session.meeting).c_str(), lag->second.skipped);
+    VZ_LOG_BUDGETED("%s caught up in session %s of meeting [%s] after %zu bytes of records passed it by: it gets "
+                    "the latest screen",
+                    vz::LogText(member.join.roster_id).c_str(), vz::LogText(session.id).c_str(),
+                    vz::LogText(session.meeting).c_str(), lag->second.skipped);
     lagging_.erase(lag);
     StartReplay(session, member, since);
   }

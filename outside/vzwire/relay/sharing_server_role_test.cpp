@@ -510,9 +510,10 @@ TEST_F(SharingServerRolePacedReplayTest, ABusyScreenPassesAPacedReplayByAndFollo
 
 // What an attendee sends over and over that the server refuses (bytes that
 // are not a sharing message, a server's message, a command that cannot be
-// read, asking to present) is logged within a budget, as every other line
-// a member can cause: each was a line a message.
-TEST_F(SharingServerRoleTest, RefusedMessagesOfAMemberAreLoggedWithinABudget) {
+// read, asking to present), and its falling behind and catching up again
+// (it stops reading a moment, over and over), are logged within a budget,
+// as every other line a member can cause: each was a line a time.
+TEST_F(SharingServerRoleTest, RefusedMessagesAndLagsOfAMemberAreLoggedWithinABudget) {
   vz::LogLineCapture log;
   Present(1, 16);
   QueueLink link;
@@ -529,9 +530,13 @@ TEST_F(SharingServerRoleTest, RefusedMessagesOfAMemberAreLoggedWithinABudget) {
     Send(mallory, end);
     hub_.OnFrame(mallory, {FrameKind::kDataBinary, std::vector<uint8_t>(bytes.begin(), bytes.end())});
     Send(mallory, Header(DS_DATA_START));
+    hub_.OnBehind(mallory);
+    hub_.OnCaughtUp(mallory);
+    DrainAll(link, mallory);
   }
   for (const char* line : {"that are not a sharing message", "sent a server's message",
-                           "sent a command that cannot be read", "but did not join as its presenter"}) {
+                           "sent a command that cannot be read", "but did not join as its presenter",
+                           "the presenter's records wait until it caught up", "it gets the latest screen"}) {
     const size_t lines = log.Count(line);
     EXPECT_GT(lines, 0u) << line;
     EXPECT_LE(lines, vz::kBudgetedLogBurst) << line;
