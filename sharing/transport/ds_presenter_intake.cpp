@@ -27,7 +27,7 @@ CDsPresenterIntake::CDsPresenterIntake(vz::Clock& clock)
   }
 }
 
-CDsPresenterIntake::Verdict CDsPresenterIntake::TakeCommand(DsCommandPtr& command, bool room) {
+CDsPresenterIntake::Verdict CDsPresenterIntake::TakeCommand(DsCommandPtr& command, bool room, bool holder_room) {
   if (!command) return Verdict::kDropped;
   const uint64_t now = clock_.NowMs();
   const std::u16string member = RosterIdOf(command->SrcRosterId);
@@ -50,7 +50,11 @@ CDsPresenterIntake::Verdict CDsPresenterIntake::TakeCommand(DsCommandPtr& comman
     pointers_posted_ = true;
     return Verdict::kMergedFirst;
   }
-  if (!Budget(kind, member, room, now)) {
+  // The holder's input has room of its own: its budget bounds it, and a
+  // button or key release dropped would stay held on this desktop (others
+  // flooding within their budgets can keep the engine's thread behind).
+  const bool holders = kind == DsAttendeeKind::kRemoteInput || kind == DsAttendeeKind::kRemoteHeldClick;
+  if (!Budget(kind, member, holders ? holder_room : room, now)) {
     command.reset();
     return Verdict::kDropped;
   }

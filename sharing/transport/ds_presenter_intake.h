@@ -18,7 +18,9 @@
 //   connection (OnSent).
 // - While the engine's thread is behind (`room` false), members' commands
 //   are dropped rather than waited for; a pointer still replaces its
-//   member's waiting one.
+//   member's waiting one. The input of the member holding control has room
+//   of its own (`holder_room`, a larger bound), so that others' commands
+//   never crowd it out: a release dropped would stay held.
 //
 // Budgets belong to a member's roster id as vzrelay stamps it, and are kept
 // for the session, across the member's reconnections.
@@ -49,7 +51,7 @@ class CDsPresenterIntake {
   explicit CDsPresenterIntake(vz::Clock& clock);
 
   // A member's command. On kMerged* the intake has taken `command`.
-  Verdict TakeCommand(DsCommandPtr& command, bool room);
+  Verdict TakeCommand(DsCommandPtr& command, bool room, bool holder_room);
   // A request or record of a kind with no sender: true when it may pass.
   bool TakeUnsigned(DsAttendeeKind kind, bool room);
 

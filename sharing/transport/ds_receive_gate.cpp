@@ -17,6 +17,11 @@ bool CDsReceiveGate::TryAdmit(size_t size) {
   return true;
 }
 
+void CDsReceiveGate::Count(size_t size) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  waiting_ += size;
+}
+
 void CDsReceiveGate::Handled(size_t size) {
   {
     std::lock_guard<std::mutex> lock(mutex_);

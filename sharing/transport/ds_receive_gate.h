@@ -35,6 +35,9 @@ class CDsReceiveGate {
   // still to be handled (or the gate is open); false, counting nothing,
   // otherwise.
   bool TryAdmit(size_t size);
+  // Counts `size` more, whatever is still to be handled (what passes past
+  // the limit on its own terms).
+  void Count(size_t size);
   // `size` bytes counted by Admit were handled (or dropped unhandled).
   void Handled(size_t size);
   // Lets any waiter go; later Admits count but never wait.

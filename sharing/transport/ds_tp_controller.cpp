@@ -28,6 +28,11 @@ constexpr size_t kReceivedWaitingLimit = 0;
 // hundred commands, more than several members' bursts within their budgets;
 // more are dropped, never waited for.
 constexpr size_t kPresenterWaitingLimit = 32u << 10;
+// The member holding control has room of its own beyond that, so that the
+// others' commands never crowd its input out (a release dropped would stay
+// held on the presenter's desktop): its budget bounds it, and this bounds
+// what waits while the engine's thread handles nothing at all.
+constexpr size_t kPresenterHolderWaitingLimit = 256u << 10;
 // WMTP_RECEIVED's lParam: the gate that counted the message.
 constexpr intptr_t kAttendeeGate = 0;
 constexpr intptr_t kPresenterGate = 1;
@@ -335,28 +340,33 @@ void CDSTpController::HandlePresenterReceived(const uint8_t* data, size_t size) 
   int32_t type = 0;
   std::vector<DsReceivedEvent> events = ReadDsReception(data, size, false, &type);
   const bool room = presenter_gate_.TryAdmit(size);
+  const bool holder_room = room || presenter_gate_.Waiting() <= kPresenterHolderWaitingLimit;
   if (events.empty() && type == DS_DATA_GET_KEYFRAME) {
     // The presenter's next blocks answer it; only its budget is kept.
     intake_.TakeUnsigned(DsAttendeeKind::kKeyFrameRequest, room);
   }
   bool posted = false;
   for (DsReceivedEvent& event : events) {
-    if (!PresenterAdmits(event, room)) continue;
+    if (!PresenterAdmits(event, room, holder_room)) continue;
     PostEvent(event);
     posted = true;
   }
-  if (!room) return;
-  if (!posted || PostMessage(WMTP_RECEIVED, size, kPresenterGate) == 0) presenter_gate_.Handled(size);
+  if (!posted) {
+    if (room) presenter_gate_.Handled(size);
+    return;
+  }
+  if (!room) presenter_gate_.Count(size);  // the holder's input or the server's, past the limit
+  if (PostMessage(WMTP_RECEIVED, size, kPresenterGate) == 0) presenter_gate_.Handled(size);
 }
 
-bool CDSTpController::PresenterAdmits(DsReceivedEvent& event, bool room) {
+bool CDSTpController::PresenterAdmits(DsReceivedEvent& event, bool room, bool holder_room) {
   using Kind = DsReceivedEvent::Kind;
   switch (event.kind) {
     case Kind::kStatus:
     case Kind::kError:
       return true;  // the server's, never a member's
     case Kind::kCommand:
-      switch (intake_.TakeCommand(event.command, room)) {
+      switch (intake_.TakeCommand(event.command, room, holder_room)) {
         case CDsPresenterIntake::Verdict::kPass: return true;
         case CDsPresenterIntake::Verdict::kMergedFirst: PostMessage(WMTP_POINTERS, 0, 0); return false;
         case CDsPresenterIntake::Verdict::kMergedAgain:

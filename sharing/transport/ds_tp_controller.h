@@ -111,7 +111,7 @@ class CDSTpController : public IDSTp,
   void HandlePresenterReceived(const uint8_t* data, size_t size);
   // Whether a presenter's received event may be posted (kCommand events
   // that merge are posted as WMTP_POINTERS, or not at all).
-  bool PresenterAdmits(DsReceivedEvent& event, bool room);
+  bool PresenterAdmits(DsReceivedEvent& event, bool room, bool holder_room);
   void DeliverPointers();
   void PostEvent(DsReceivedEvent& event);
   void Dispatch(uint32_t msg, uintptr_t wParam, intptr_t lParam);

@@ -529,6 +529,45 @@ TEST_F(DsTpControllerTest, WhileThePresentersEngineIsBehindMembersCommandsAreDro
   EXPECT_FALSE(Lines("the presenter's engine thread is behind").empty());
 }
 
+// Others flooding within their budgets keep the presenter's engine thread
+// behind, yet the input of the member given control passes whole: a lost
+// button or key release would stay held on the presenter's desktop.
+TEST_F(DsTpControllerTest, WhileThePresentersEngineIsBehindTheControlHoldersInputStillPasses) {
+  receive_wait_ms_ = 600000;
+  Join();
+  DSCommandRecord grant{};
+  std::char_traits<char16_t>::copy(grant.SrcRosterId, u"roster-1", 9);
+  std::char_traits<char16_t>::copy(grant.DstRosterId, u"bob", 4);
+  grant.Type = DSCommandGiveControl;
+  ASSERT_EQ(tp_->DSSendCommand(&grant), 1);
+  fake_.OnTransportThread([this](IMediaTransportSink* s) {
+    const auto receive = [s](const std::string& bytes) {
+      s->OnReceiveDataBinary(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<uint32_t>(bytes.size()));
+    };
+    for (int member = 0; member < 100; ++member) {
+      for (int i = 0; i < 40; ++i) {
+        receive(MemberCommand("m" + std::to_string(member), DSCommandAnnotation, 3, DSAnnotationRectangle));
+      }
+    }
+    receive(MemberCommand("bob", 40, 7, 0, DSMouseLeftDown));
+    receive(MemberCommand("bob", 40, 8, 0, DSMouseLeftUp));
+    // Still nothing handled, for a minute and a half of the holder's
+    // input at its whole budget: what waits for the engine stays bounded.
+    const vz::RateLimit input = DsAttendeeKindRowOf(DsAttendeeKind::kRemoteInput).budget;
+    for (int second = 0; second < 90; ++second) {
+      clock_.AdvanceMs(input.burst * input.refill_ms);
+      for (uint32_t i = 0; i < input.burst; ++i) receive(MemberCommand("bob", 40, 9));
+    }
+  });
+  loop_.RunUntilIdle();
+  EXPECT_EQ(CountCalls(sink_.calls, "command 40 7"), 1u);
+  EXPECT_EQ(CountCalls(sink_.calls, "command 40 8"), 1u);
+  EXPECT_LT(CountCalls(sink_.calls, "command 30 3"), 4000u / 4);  // the others' still dropped
+  const size_t moves = CountCalls(sink_.calls, "command 40 9");
+  EXPECT_GT(moves, 0u);
+  EXPECT_LT(moves, 90u * DsAttendeeKindRowOf(DsAttendeeKind::kRemoteInput).budget.burst / 2);
+}
+
 // The attendee keeps its gate: short of CPU, its transport's thread waits
 // for the engine before reading on (here until the wait's limit, since the
 // engine's thread handles nothing), so the server holds the presenter back.

@@ -170,19 +170,19 @@ class SharingServerRole : public SessionRole {
   void OnBehind(Session& session, Member& member) override {
     if (&member == presenter_ || replays_.count(&member) != 0 || lagging_.count(&member) != 0) return;
     lagging_[&member] = Lag{next_cache_seq_, 0};
-    VZ_LOG("%s is behind in session %s of meeting [%s]: the presenter's records wait until it caught up",
-           vz::LogText(member.join.roster_id).c_str(), vz::LogText(session.id).c_str(),
-           vz::LogText(session.meeting).c_str());
+    VZ_LOG_BUDGETED("%s is behind in session %s of meeting [%s]: the presenter's records wait until it caught up",
+                    vz::LogText(member.join.roster_id).c_str(), vz::LogText(session.id).c_str(),
+                    vz::LogText(session.meeting).c_str());
   }
 
   void OnCaughtUp(Session& session, Member& member) override {
     const auto lag = lagging_.find(&member);
     if (lag == lagging_.end()) return;
     const uint64_t since = lag->second.since_seq;
-    VZ_LOG("%s caught up in session %s of meeting [%s] after %zu bytes of records passed it by: it gets the "
-           "latest screen",
-           vz::LogText(member.join.roster_id).c_str(), vz::LogText(session.id).c_str(),
-           vz::LogText(session.meeting).c_str(), lag->second.skipped);
+    VZ_LOG_BUDGETED("%s caught up in session %s of meeting [%s] after %zu bytes of records passed it by: it gets "
+                    "the latest screen",
+                    vz::LogText(member.join.roster_id).c_str(), vz::LogText(session.id).c_str(),
+                    vz::LogText(session.meeting).c_str(), lag->second.skipped);
     lagging_.erase(lag);
     StartReplay(session, member, since);
   }
@@ -211,7 +211,7 @@ class SharingServerRole : public SessionRole {
     const size_t size = payload->size();
     UnknownFieldSet message;
     if (size > static_cast<size_t>(INT32_MAX) || !message.ParseFromArray(data, static_cast<int>(size))) {
-      VZ_LOG_ERROR("member %s sent %zu bytes that are not a sharing message; dropped",
+      VZ_LOG_BUDGETED("member %s sent %zu bytes that are not a sharing message; dropped",
                    vz::LogText(member.join.roster_id).c_str(), size);
       return false;
     }
@@ -236,7 +236,7 @@ class SharingServerRole : public SessionRole {
       case kLeave:
       case kKeepAlive: return false;
       case kServerDisconnect:
-        VZ_LOG_ERROR("member %s sent a server's message; dropped", vz::LogText(member.join.roster_id).c_str());
+        VZ_LOG_BUDGETED("member %s sent a server's message; dropped", vz::LogText(member.join.roster_id).c_str());
         return false;
       case kCreateCaches:
       case kCreateBlocks:
@@ -254,8 +254,11 @@ class SharingServerRole : public SessionRole {
           return false;
         }
         if (type == kCreateBlocks) key_frame_asked_ = false;  // the request it had is answered
-        Keep(session, type, message, carried);
-        Relay(session, member, message, carried, true);
+        {
+          const uint64_t kept_from = next_cache_seq_;
+          Keep(session, type, message, carried);
+          Relay(session, member, message, carried, kept_from);
+        }
         return false;
       case kGetKeyFrame:
         AskKeyFrame(session, member, message, carried);
@@ -286,6 +289,12 @@ class SharingServerRole : public SessionRole {
     bool caches_sent = false;
     bool blocks_sent = false;
     bool paced = false;  // it waited for its credential's replay budget (logged once)
+    bool waiting = false;  // it waits for that budget now
+    // The presenter's records that came while it waited passed it by: once
+    // the replay is done, what was kept of them follows as a replay too.
+    bool missed = false;
+    bool missed_sharing_info = false, missed_blocks = false, missed_mouse = false;
+    uint64_t missed_since_seq = 0;  // the first cache it missed
     bool mouse_sent = false;
     std::deque<SharedPayload> held;
     size_t held_bytes = 0;
@@ -378,14 +387,15 @@ class SharingServerRole : public SessionRole {
     return false;
   }
 
-  // Relays a member's message to the others, without a code (the server's
-  // alone); members still taking their replay get it after the replay, and
-  // a presenter's record (`record`) passes members that are behind by.
+  // Relays a presenter's record to the others, without a code (the
+  // server's alone); members still taking their replay get it after the
+  // replay, and it passes members that are behind by, and those whose
+  // replay waits for its budget (its caches kept from `kept_from` on).
   void Relay(Session& session, Member& from, const UnknownFieldSet& message, const SharedPayload& payload,
-             bool record) {
+             uint64_t kept_from) {
     SharedPayload relayed = payload;
     if (HasField(message, kFieldCode)) {
-      VZ_LOG_ERROR("member %s sent a code, which only the server sends; relayed without it",
+      VZ_LOG_BUDGETED("member %s sent a code, which only the server sends; relayed without it",
                    vz::LogText(from.join.roster_id).c_str());
       UnknownFieldSet stripped;
       stripped.MergeFrom(message);
@@ -396,9 +406,22 @@ class SharingServerRole : public SessionRole {
     for (Member* other : members) {
       if (other == &from || other->link == nullptr) continue;
       const auto lag = lagging_.find(other);
-      if (record && lag != lagging_.end() && replays_.count(other) == 0) {
+      const auto replay = replays_.find(other);
+      if (lag != lagging_.end() && replay == replays_.end()) {
         lag->second.skipped += relayed->size();
         FitsBacklog(*other, lag->second.skipped, "it takes much less than it is sent");
+        continue;
+      }
+      // Held behind a replay that the relay itself paces, what the
+      // presenter sends would pass the member's backlog limit and drop a
+      // member that takes all it is sent.
+      if (replay != replays_.end() && replay->second.waiting) {
+        Replay& paced = replay->second;
+        if (!paced.missed) paced.missed_since_seq = kept_from;
+        paced.missed = true;
+        paced.missed_sharing_info = paced.missed_sharing_info || HasField(message, kFieldSharingInfo);
+        paced.missed_blocks = paced.missed_blocks || HasField(message, kFieldBlocks);
+        paced.missed_mouse = paced.missed_mouse || HasField(message, kFieldMouseInfo);
         continue;
       }
       SendOrHold(session, *other, relayed);
@@ -427,7 +450,8 @@ class SharingServerRole : public SessionRole {
   bool Command(Session& session, Member& from, const UnknownFieldSet& message) {
     UnknownFieldSet command;
     if (!MergedSubmessage(message, kFieldCommand, &command)) {
-      VZ_LOG_ERROR("member %s sent a command that cannot be read; dropped", vz::LogText(from.join.roster_id).c_str());
+      VZ_LOG_BUDGETED("member %s sent a command that cannot be read; dropped",
+                      vz::LogText(from.join.roster_id).c_str());
       return false;
     }
     const std::vector<const std::string*> addressees = Submessages(command, kCommandDstRosterId);
@@ -548,14 +572,14 @@ class SharingServerRole : public SessionRole {
     if (!member.join.presenter) {
       // Presenting is the role the member joined with (its credential's,
       // when the relay has a meeting secret), never taken by asking.
-      VZ_LOG_ERROR("%s asked to present in session %s of meeting [%s] but did not join as its presenter; refused",
+      VZ_LOG_BUDGETED("%s asked to present in session %s of meeting [%s] but did not join as its presenter; refused",
                    vz::LogText(member.join.roster_id).c_str(), vz::LogText(session.id).c_str(),
                    vz::LogText(session.meeting).c_str());
       Answer(member, session, kStart, kCodeError);
       return false;
     }
     if (presenter_ != nullptr && presenter_ != &member) {
-      VZ_LOG_ERROR("%s asked to present in session %s of meeting [%s], where %s presents",
+      VZ_LOG_BUDGETED("%s asked to present in session %s of meeting [%s], where %s presents",
                    vz::LogText(member.join.roster_id).c_str(),
                    vz::LogText(session.id).c_str(), vz::LogText(session.meeting).c_str(),
                    vz::LogText(presenter_->join.roster_id).c_str());
@@ -659,6 +683,18 @@ class SharingServerRole : public SessionRole {
         replay.held.pop_front();
         replay.held_bytes -= next->size();
         hub_.SendTo(member, FrameKind::kDataBinary, next);
+      } else if (replay.missed) {
+        // What passed it by while it waited, as kept: the caches kept
+        // since, and the screen's sharing info, blocks and cursor if they
+        // changed.
+        if (replay.missed_sharing_info && sharing_info_) hub_.SendTo(member, FrameKind::kDataBinary, sharing_info_);
+        Replay again;
+        again.paced = true;  // logged once
+        again.since_seq = replay.missed_since_seq;
+        again.until_seq = next_cache_seq_;
+        again.blocks_sent = !replay.missed_blocks;
+        again.mouse_sent = !replay.missed_mouse;
+        replay = std::move(again);
       } else {
         replays_.erase(found);
         member.wants_drain = false;
@@ -671,7 +707,8 @@ class SharingServerRole : public SessionRole {
   // replay budget, MeetingHub::TakeReplay); else the replay waits, and the
   // member is drained again as the server's loop turns.
   bool Afford(const Session& session, Member& member, Replay& replay, size_t bytes) {
-    if (hub_.TakeReplay(member, bytes)) return true;
+    replay.waiting = !hub_.TakeReplay(member, bytes);
+    if (!replay.waiting) return true;
     member.wants_drain = true;
     if (!replay.paced) {
       replay.paced = true;
@@ -705,7 +742,8 @@ class SharingServerRole : public SessionRole {
   // Answers from the kept caches, each cache the request names once (in
   // the order named) with one block naming it, up to what the member may
   // be sent: the frame limit and its backlog room, counted before the
-  // answer is built; of its first kMostBlocksLookedAt blocks only. The caches past that are not answered: the member
+  // answer is built, and its credential's replay budget (the kept caches
+  // answered spend it); of its first kMostBlocksLookedAt blocks only. The caches past that are not answered: the member
   // asks again for what it still misses. When a cache named before that
   // point is not kept, the presenter hears of the request (without its
   // blocks: see ToPresenter).
@@ -719,7 +757,7 @@ class SharingServerRole : public SessionRole {
     std::set<std::pair<uint64_t, uint64_t>> named;
     std::vector<const KeptCache*> answered;
     std::vector<const std::string*> echoed;
-    bool cut = false, missing = false;
+    bool cut = false, budget_cut = false, missing = false;
     size_t looked_at = 0;
     for (int i = 0; i < request.field_count(); ++i) {
       const UnknownField& field = request.field(i);
@@ -741,6 +779,13 @@ class SharingServerRole : public SessionRole {
         cut = true;
         break;
       }
+      // Kept caches answered are the screen replayed: asked for over and
+      // over, they spend the credential's replay budget as a join does.
+      if (have && !hub_.TakeReplay(member, kept->second.CacheSize())) {
+        cut = true;
+        budget_cut = true;
+        break;
+      }
       named.emplace(index, pdu_id);
       size += more;
       echoed.push_back(block);
@@ -748,9 +793,10 @@ class SharingServerRole : public SessionRole {
       missing = missing || !have;
     }
     if (cut && cut_answers_++ % 1000 == 0) {
-      VZ_LOG("member %s asked for more caches than one answer may carry (%zu bytes of room); answered %zu, the rest "
-             "is asked again (%llu answers cut so far)", vz::LogText(member.join.roster_id).c_str(), room,
-             answered.size(), static_cast<unsigned long long>(cut_answers_));
+      VZ_LOG("member %s asked for more caches than one answer may carry (%zu bytes of room%s); answered %zu, the "
+             "rest is asked again (%llu answers cut so far)", vz::LogText(member.join.roster_id).c_str(), room,
+             budget_cut ? ", its replay budget spent" : "", answered.size(),
+             static_cast<unsigned long long>(cut_answers_));
     }
     if (!answered.empty()) {
       // The same blocks follow the caches, as the field order has it.

@@ -17,7 +17,10 @@
 //   Every replay is whole (a new connection has no picture), and is sent
 //   as the credential's replay budget allows (MeetingHub::TakeReplay): a
 //   member joining anew again and again is paced, not sent the screen at
-//   each join;
+//   each join. While a replay waits for that budget, the presenter's
+//   records pass the member by instead of waiting behind it (they would
+//   pass its backlog limit and drop a member that takes all it is sent);
+//   once the replay is done, what was kept of them follows as a replay;
 // - a member that falls behind (the server reports it: it takes much less
 //   than it is sent) no longer gets the presenter's records; once it caught
 //   up it gets the screen anew as a late joiner does, of the caches those
@@ -36,7 +39,8 @@
 // - GET_CACHES is answered from the kept caches, each cache named once
 //   with one of the blocks naming it, in the order named, up to what the
 //   member may be sent (a data frame, kMaxDataPayload, and the room left
-//   under its backlog limit, weighed before the answer is built), of the
+//   under its backlog limit, weighed before the answer is built, and its
+//   credential's replay budget, which the caches answered spend), of the
 //   request's first kKeptCacheIndexEnd blocks (an attendee names each
 //   cache it misses once, and keeps fewer); the caches past that are not
 //   answered, and the member asks again for what it still misses (the

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/budgeted_log.h"
+#include "common/log_capture_testlib.h"
 #include "contracts/ds_command_record.h"
 #include "outside/vzwire/relay/relay_messages_testlib.h"
 #include "outside/vzwire/relay/relay_roles.h"
@@ -325,9 +327,11 @@ class SharingServerRoleReplayBudgetTest : public SharingServerRoleTest {
   // A screen is about 660 KB: its first join and one lost connection fit.
   static constexpr size_t kBurst = 1500u << 10;
   static constexpr uint64_t kRefillMsPerKiB = 1;
-  SharingServerRoleReplayBudgetTest() : SharingServerRoleTest(BudgetOptions(&clock_)) {}
-  static HubOptions BudgetOptions(const vz::Clock* clock) {
+  explicit SharingServerRoleReplayBudgetTest(size_t backlog_limit = HubOptions{}.member_backlog_limit)
+      : SharingServerRoleTest(BudgetOptions(&clock_, backlog_limit)) {}
+  static HubOptions BudgetOptions(const vz::Clock* clock, size_t backlog_limit) {
     HubOptions options;
+    options.member_backlog_limit = backlog_limit;
     options.replay_burst_bytes = kBurst;
     options.replay_refill_ms_per_kib = kRefillMsPerKiB;
     options.clock = clock;
@@ -427,6 +431,116 @@ TEST_F(SharingServerRoleReplayBudgetTest, AReplayPastTheBudgetComesWholeAsTheBud
   const DsData& last = late.received.back();
   ASSERT_EQ(last.caches_size(), 1);
   EXPECT_EQ(last.caches(0).pdu_id(), 777u);
+}
+
+// Cache requests naming the kept screen, over and over, pulled it out of
+// the relay as fast as the member read (a request of 40 blocks was
+// answered with 640 KiB of caches, each time), as joins did before the
+// replay budget: the answers spend the same budget. An honest member's
+// request is answered beside it.
+TEST_F(SharingServerRoleReplayBudgetTest, CacheRequestsNamingTheKeptScreenOverAndOverCostTheReplayBudget) {
+  PresentScreen(presenter_, "meet-1");
+  QueueLink& mallory = Connect("mallory", "meet-1");
+  QueueLink& carol = Connect("carol", "meet-1");
+  std::vector<uint64_t> all;
+  for (uint64_t index = 1; index <= kCaches; ++index) all.push_back(index);
+  mallory.given = 0;
+  for (int ask = 0; ask < 20; ++ask) {
+    Send(ids_[&mallory], Ask(all));
+    DrainAll(mallory, ids_[&mallory]);
+  }
+  EXPECT_LE(mallory.given, kBurst) << "a screen is " << carol.given << " bytes";
+  carol.received.clear();
+  Send(ids_[&carol], Ask({3}));
+  ASSERT_EQ(carol.Of(DS_DATA_GET_CACHES).size(), 1u);
+  EXPECT_EQ(carol.Of(DS_DATA_GET_CACHES)[0].caches_size(), 1);
+}
+
+// An honest member that reconnected often of late, with a busy screen: the
+// presenter's records are not kept back behind the replay its budget paces
+// (they were, counted toward its backlog limit, and it was dropped as one
+// that "takes too little" although it took all it was sent, joined again,
+// and was paced and dropped again). They pass it by, and once its replay
+// is done it gets what changed meanwhile.
+class SharingServerRolePacedReplayTest : public SharingServerRoleReplayBudgetTest {
+ protected:
+  static constexpr size_t kLimit = 2u << 20;
+  SharingServerRolePacedReplayTest() : SharingServerRoleReplayBudgetTest(kLimit) {}
+};
+
+TEST_F(SharingServerRolePacedReplayTest, ABusyScreenPassesAPacedReplayByAndFollowsIt) {
+  const MemberId presenter = PresentScreen(presenter_, "meet-1");
+  for (int join = 0; join < 3; ++join) Connect("carol", "meet-1");
+  QueueLink& late = *links_.back();
+  ASSERT_FALSE(WholeScreen(late));  // its budget is spent: the replay waits
+  // Caches of other tiles, made anew four times over: more than its
+  // backlog limit while the replay waits.
+  constexpr uint64_t kBusy = 100;
+  for (uint64_t round = 1; round <= 4; ++round) {
+    for (uint64_t index = kBusy; index < kBusy + kCaches; ++index) {
+      DsData caches = Header(DS_DATA_CREATE_CACHES);
+      AddCache(&caches, index, 1000 * round + index, std::string(kCacheBytes, 'r'));
+      Send(presenter, caches);
+    }
+    DrainAll(late, ids_[&late]);
+  }
+  DsData moved = Header(DS_DATA_CREATE_BLOCKS);  // a tile of the screen shows one of them
+  AddBlock(&moved, 0, 0, kBusy, 4000 + kBusy);
+  Send(presenter, moved);
+  ASSERT_EQ(late.closed, "");
+  for (int step = 0; step < 400; ++step) {
+    clock_.AdvanceMs(100 * kRefillMsPerKiB);
+    DrainAll(late, ids_[&late]);
+  }
+  std::map<uint64_t, uint64_t> latest;
+  for (const DsData& message : late.Of(DS_DATA_CREATE_CACHES)) {
+    for (const DsCache& cache : message.caches()) latest[cache.index()] = cache.pdu_id();
+  }
+  for (uint64_t index = 1; index <= kCaches; ++index) EXPECT_EQ(latest[index], index * 10) << index;
+  for (uint64_t index = kBusy; index < kBusy + kCaches; ++index) EXPECT_EQ(latest[index], 4000 + index) << index;
+  std::map<uint64_t, uint64_t> shown;  // the cache each position shows last
+  for (const DsData& message : late.Of(DS_DATA_CREATE_BLOCKS)) {
+    for (const DsBlock& block : message.blocks()) shown[block.position()] = block.cache_index();
+  }
+  EXPECT_EQ(shown.size(), kBlocks);
+  EXPECT_EQ(shown[0], kBusy);
+  EXPECT_EQ(late.Of(DS_DATA_CREATE_MOUSEINFO).size(), 1u);
+  EXPECT_EQ(late.closed, "");
+}
+
+// What an attendee sends over and over that the server refuses (bytes that
+// are not a sharing message, a server's message, a command that cannot be
+// read, asking to present), and its falling behind and catching up again
+// (it stops reading a moment, over and over), are logged within a budget,
+// as every other line a member can cause: each was a line a time.
+TEST_F(SharingServerRoleTest, RefusedMessagesAndLagsOfAMemberAreLoggedWithinABudget) {
+  vz::LogLineCapture log;
+  Present(1, 16);
+  QueueLink link;
+  const MemberId mallory = Join(link, "mallory", false);
+  DsData end = Header(DS_DATA_SERVER_DISCONNECT);
+  // A command message whose command is three bytes that are no message.
+  std::string bytes = Header(DS_DATA_COMMAND).SerializeAsString();
+  for (uint32_t tag = DsData::kCommandFieldNumber << 3 | 2; tag != 0; tag >>= 7) {
+    bytes += static_cast<char>((tag & 0x7f) | (tag >= 0x80 ? 0x80 : 0));
+  }
+  bytes += "\x03\xff\xff\xff";
+  for (int i = 0; i < 500; ++i) {
+    hub_.OnFrame(mallory, {FrameKind::kDataBinary, {0xff, 0xff, 0xff}});
+    Send(mallory, end);
+    hub_.OnFrame(mallory, {FrameKind::kDataBinary, std::vector<uint8_t>(bytes.begin(), bytes.end())});
+    Send(mallory, Header(DS_DATA_START));
+    hub_.OnBehind(mallory);
+    hub_.OnCaughtUp(mallory);
+    DrainAll(link, mallory);
+  }
+  for (const char* line : {"that are not a sharing message", "sent a server's message",
+                           "sent a command that cannot be read", "but did not join as its presenter",
+                           "the presenter's records wait until it caught up", "it gets the latest screen"}) {
+    const size_t lines = log.Count(line);
+    EXPECT_GT(lines, 0u) << line;
+    EXPECT_LE(lines, vz::kBudgetedLogBurst) << line;
+  }
 }
 
 // The presenter answers a key-frame request with its next blocks: while it
