@@ -17,6 +17,10 @@ std::u16string RosterIdOf(const char16_t* id) {
 
 }  // namespace
 
+std::u16string CDsPresenterIntake::SenderOf(const DSCommandRecord& command) {
+  return RosterIdOf(command.SrcRosterId);
+}
+
 CDsPresenterIntake::CDsPresenterIntake(vz::Clock& clock)
     : clock_(clock), dropped_(kDsAttendeeKinds.size(), 0) {
   budgets_.reserve(kDsAttendeeKinds.size());
@@ -46,7 +50,7 @@ CDsPresenterIntake::Verdict CDsPresenterIntake::TakeCommand(DsCommandPtr& comman
       return Verdict::kDropped;
     }
     pointers_.emplace(member, std::move(command));
-    if (pointers_posted_) return Verdict::kMergedAgain;
+    if (pointers_posted_) return Verdict::kMergedBehind;
     pointers_posted_ = true;
     return Verdict::kMergedFirst;
   }

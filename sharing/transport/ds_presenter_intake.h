@@ -16,7 +16,8 @@
 //   that one with a stop) and dropped otherwise. Who holds control is what
 //   this presenter last told: its grant and its stop go out through the same
 //   connection (OnSent).
-// - While the engine's thread is behind (`room` false), members' commands
+// - While the engine's thread is behind with this member's commands (`room`
+//   false: past its share of the waiting space, ds_waiting_shares.h), they
 //   are dropped rather than waited for; a pointer still replaces its
 //   member's waiting one. The input of the member holding control has room
 //   of its own (`holder_room`, a larger bound), so that others' commands
@@ -44,7 +45,8 @@ class CDsPresenterIntake {
   enum class Verdict {
     kPass,          // post it to the engine's thread
     kMergedFirst,   // kept as its member's waiting pointer: post one WMTP_POINTERS
-    kMergedAgain,   // replaced a waiting pointer; a post is already on its way
+    kMergedBehind,  // kept as its member's waiting pointer; a post is already on its way
+    kMergedAgain,   // replaced its member's waiting pointer
     kDropped,       // freed here
   };
 
@@ -60,6 +62,9 @@ class CDsPresenterIntake {
   // A command this presenter sends: a grant moves control to its addressee,
   // a stop to the holder takes it back.
   void OnSent(const DSCommandRecord& command);
+
+  // The sender's roster id as vzrelay stamped it.
+  static std::u16string SenderOf(const DSCommandRecord& command);
 
   // Dropped so far, for tests and the log.
   uint64_t DroppedForTesting(DsAttendeeKind kind);

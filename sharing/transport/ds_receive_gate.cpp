@@ -10,18 +10,6 @@ bool CDsReceiveGate::Admit(size_t size) {
   return in_time;
 }
 
-bool CDsReceiveGate::TryAdmit(size_t size) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (!open_ && waiting_ > limit_) return false;
-  waiting_ += size;
-  return true;
-}
-
-void CDsReceiveGate::Count(size_t size) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  waiting_ += size;
-}
-
 void CDsReceiveGate::Handled(size_t size) {
   {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -13,10 +13,11 @@
 // long, or stopping), and none happens once the gate is opened for good.
 //
 // A presenter's transport never waits here: the same thread writes the
-// screen, and what attendees send must not hold it up. It asks TryAdmit and
-// drops members' messages while the engine's thread is behind.
+// screen, and what attendees send must not hold it up. It drops members'
+// messages past their shares of its waiting space instead
+// (ds_waiting_shares.h).
 //
-// Threads: Admit and TryAdmit on the transport's thread; Handled on the engine's thread;
+// Threads: Admit on the transport's thread; Handled on the engine's thread;
 // Open from any thread.
 #include <condition_variable>
 #include <cstddef>
@@ -31,13 +32,6 @@ class CDsReceiveGate {
   // max_wait_ms, or until Open), then counts `size` more. False when the
   // wait ran out of time.
   bool Admit(size_t size);
-  // Never waits: counts `size` and true while no more than the limit is
-  // still to be handled (or the gate is open); false, counting nothing,
-  // otherwise.
-  bool TryAdmit(size_t size);
-  // Counts `size` more, whatever is still to be handled (what passes past
-  // the limit on its own terms).
-  void Count(size_t size);
   // `size` bytes counted by Admit were handled (or dropped unhandled).
   void Handled(size_t size);
   // Lets any waiter go; later Admits count but never wait.

@@ -24,15 +24,23 @@ constexpr char16_t kJoinParametersPrefix[] = u"sessionid=";
 // handled, and whatever an attendee short of CPU has not taken waits where
 // vzrelay counts it (the kernel's buffers and its own queue).
 constexpr size_t kReceivedWaitingLimit = 0;
-// Members' messages a presenter's engine thread may have waiting: a few
-// hundred commands, more than several members' bursts within their budgets;
-// more are dropped, never waited for.
-constexpr size_t kPresenterWaitingLimit = 32u << 10;
-// The member holding control has room of its own beyond that, so that the
-// others' commands never crowd its input out (a release dropped would stay
-// held on the presenter's desktop): its budget bounds it, and this bounds
-// what waits while the engine's thread handles nothing at all.
-constexpr size_t kPresenterHolderWaitingLimit = 256u << 10;
+// Members' messages a presenter's engine thread may have waiting
+// (ds_waiting_shares.h); more are dropped, never waited for. The shares
+// divide a few hundred commands, more than several members' bursts within
+// their budgets; the least share is about thirty annotation events, more
+// than an honest member's strokes waiting at once; all that members' may
+// wait is about a thousand commands, so about thirty members flooding at
+// their least shares still leave room for one more. The member holding
+// control has room beyond that, so that the others' commands never crowd
+// its input out (a release dropped would stay held on the presenter's
+// desktop): its budget bounds it, and `holder` bounds what waits while the
+// engine's thread handles nothing at all.
+constexpr CDsWaitingShares::Limits kPresenterWaiting{
+    .shared = 32u << 10,
+    .floor = 2u << 10,
+    .members = 64u << 10,
+    .holder = 256u << 10,
+};
 // WMTP_RECEIVED's lParam: the gate that counted the message.
 constexpr intptr_t kAttendeeGate = 0;
 constexpr intptr_t kPresenterGate = 1;
@@ -87,7 +95,7 @@ CDSTpController::CDSTpController(IDSTpSink* sink, const DsTpOptions& options)
       proxy_(new NetworkProxyEntry()),
       receive_gate_(kReceivedWaitingLimit, options.receive_wait_ms),
       receive_wait_ms_(options.receive_wait_ms),
-      presenter_gate_(kPresenterWaitingLimit, 0),
+      presenter_waiting_(kPresenterWaiting),
       intake_(clock_) {
   VZ_LOG_OBJ("");
   transport_->CreateInstance(AsSink(), kTransportSessionSharing);
@@ -145,7 +153,6 @@ int32_t CDSTpController::DSDisconnect() {
   // The transport's thread may wait for this thread, which is about to
   // wait for it.
   receive_gate_.Open();
-  presenter_gate_.Open();
   transport_->Leave();
   transport_->ReleaseInstance();
   return 1;
@@ -339,50 +346,63 @@ void CDSTpController::HandleReceived(const uint8_t* data, size_t size) {
 void CDSTpController::HandlePresenterReceived(const uint8_t* data, size_t size) {
   int32_t type = 0;
   std::vector<DsReceivedEvent> events = ReadDsReception(data, size, false, &type);
-  const bool room = presenter_gate_.TryAdmit(size);
-  const bool holder_room = room || presenter_gate_.Waiting() <= kPresenterHolderWaitingLimit;
+  // A message's commands are its sender's; what carries none counts as the
+  // session's (the empty id).
+  std::u16string sender;
+  for (const DsReceivedEvent& event : events) {
+    if (event.kind == DsReceivedEvent::Kind::kCommand && event.command) {
+      sender = CDsPresenterIntake::SenderOf(*event.command);
+      break;
+    }
+  }
+  const bool room = presenter_waiting_.Room(sender, size);
+  const bool holder_room = room || presenter_waiting_.HolderRoom();
   if (events.empty() && type == DS_DATA_GET_KEYFRAME) {
     // The presenter's next blocks answer it; only its budget is kept.
     intake_.TakeUnsigned(DsAttendeeKind::kKeyFrameRequest, room);
   }
-  bool posted = false;
+  bool waits = false;
   for (DsReceivedEvent& event : events) {
-    if (!PresenterAdmits(event, room, holder_room)) continue;
-    PostEvent(event);
-    posted = true;
+    if (PresenterAdmits(event, room, holder_room)) waits = true;
   }
-  if (!posted) {
-    if (room) presenter_gate_.Handled(size);
-    return;
-  }
-  if (!room) presenter_gate_.Count(size);  // the holder's input or the server's, past the limit
-  if (PostMessage(WMTP_RECEIVED, size, kPresenterGate) == 0) presenter_gate_.Handled(size);
+  if (!waits) return;
+  // Behind the message's records (or its waiting pointer): when it is
+  // handled, they were.
+  const uint64_t ticket = presenter_waiting_.Count(sender, size);
+  if (PostMessage(WMTP_RECEIVED, ticket, kPresenterGate) == 0) presenter_waiting_.Handled(ticket);
 }
 
 bool CDSTpController::PresenterAdmits(DsReceivedEvent& event, bool room, bool holder_room) {
   using Kind = DsReceivedEvent::Kind;
+  bool admitted = false;
   switch (event.kind) {
     case Kind::kStatus:
     case Kind::kError:
-      return true;  // the server's, never a member's
+      admitted = true;  // the server's, never a member's
+      break;
     case Kind::kCommand:
       switch (intake_.TakeCommand(event.command, room, holder_room)) {
-        case CDsPresenterIntake::Verdict::kPass: return true;
-        case CDsPresenterIntake::Verdict::kMergedFirst: PostMessage(WMTP_POINTERS, 0, 0); return false;
+        case CDsPresenterIntake::Verdict::kPass: admitted = true; break;
+        // A new waiting pointer waits like a posted command.
+        case CDsPresenterIntake::Verdict::kMergedFirst: PostMessage(WMTP_POINTERS, 0, 0); return true;
+        case CDsPresenterIntake::Verdict::kMergedBehind: return true;
         case CDsPresenterIntake::Verdict::kMergedAgain:
         case CDsPresenterIntake::Verdict::kDropped: return false;
       }
-      return false;
+      break;
     case Kind::kRequestCaches:
-      return intake_.TakeUnsigned(DsAttendeeKind::kCacheRequest, room);
+      admitted = intake_.TakeUnsigned(DsAttendeeKind::kCacheRequest, room);
+      break;
     case Kind::kSharingInfo:
     case Kind::kCaches:
     case Kind::kMouseInfo:
     case Kind::kBlocks:
     case Kind::kWebBinary:
-      return intake_.TakeUnsigned(DsAttendeeKind::kPresenterRecords, room);
+      admitted = intake_.TakeUnsigned(DsAttendeeKind::kPresenterRecords, room);
+      break;
   }
-  return false;
+  if (admitted) PostEvent(event);
+  return admitted;
 }
 
 // Hands each event's records to a posted message; a failed post has freed
@@ -472,7 +492,11 @@ intptr_t CDSTpController::OnMessage(uint32_t msg, uintptr_t wParam, intptr_t lPa
 
 void CDSTpController::Dispatch(uint32_t msg, uintptr_t wParam, intptr_t lParam) {
   if (msg == WMTP_RECEIVED) {
-    (lParam == kPresenterGate ? presenter_gate_ : receive_gate_).Handled(wParam);
+    if (lParam == kPresenterGate) {
+      presenter_waiting_.Handled(wParam);
+    } else {
+      receive_gate_.Handled(wParam);
+    }
     return;
   }
   if (msg == WMTP_POINTERS) {

@@ -35,6 +35,7 @@
 #include "sharing/protocol/ds_reception.h"
 #include "sharing/transport/ds_presenter_intake.h"
 #include "sharing/transport/ds_receive_gate.h"
+#include "sharing/transport/ds_waiting_shares.h"
 #include "sharing/transport/ds_tp.h"
 
 // Where the connection's outside pieces come from; tests give their own.
@@ -109,8 +110,9 @@ class CDSTpController : public IDSTp,
   void HandleReceived(const uint8_t* data, size_t size);
   // The presenter's reception: never waits (CDsPresenterIntake).
   void HandlePresenterReceived(const uint8_t* data, size_t size);
-  // Whether a presenter's received event may be posted (kCommand events
-  // that merge are posted as WMTP_POINTERS, or not at all).
+  // Posts a presenter's received event if it may pass (a kCommand event
+  // that merges waits as its member's pointer, behind one WMTP_POINTERS);
+  // true when something of it now waits for the engine's thread.
   bool PresenterAdmits(DsReceivedEvent& event, bool room, bool holder_room);
   void DeliverPointers();
   void PostEvent(DsReceivedEvent& event);
@@ -141,8 +143,9 @@ class CDSTpController : public IDSTp,
   const uint32_t receive_wait_ms_;
   uint64_t receive_waits_ = 0;  // the transport's thread's own
   // The presenter's: what members send waits for the engine's thread up to
-  // a limit, past which it is dropped, never waited for.
-  CDsReceiveGate presenter_gate_;
+  // each member's share of a bounded space, past which it is dropped, never
+  // waited for.
+  CDsWaitingShares presenter_waiting_;
   CDsPresenterIntake intake_;
 };
 

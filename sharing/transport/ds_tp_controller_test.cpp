@@ -527,6 +527,71 @@ TEST_F(DsTpControllerTest, WhileThePresentersEngineIsBehindMembersCommandsAreDro
   EXPECT_LT(passed, 4000u / 4);  // within every budget, but past what may wait
   EXPECT_EQ(sink_.calls.back(), "status 2");
   EXPECT_FALSE(Lines("the presenter's engine thread is behind").empty());
+
+  // Waiting pointers count too: roster ids claimed by the thousand, a
+  // pointer each, fill no more than what may wait.
+  fake_.OnTransportThread([](IMediaTransportSink* s) {
+    for (int member = 0; member < 4000; ++member) {
+      const std::string bytes = MemberCommand("c" + std::to_string(member), DSCommandAnnotation, 4, DSAnnotationPointer);
+      s->OnReceiveDataBinary(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<uint32_t>(bytes.size()));
+    }
+  });
+  loop_.RunUntilIdle();
+  EXPECT_LT(CountCalls(sink_.calls, "command 30 4"), 4000u / 4);
+}
+
+// Members flooding within their budgets, some under roster ids claimed
+// afresh each second (each with budgets of its own), kept the waiting space
+// that all members shared full, and an honest member's strokes and eraser
+// steps were dropped. Each member now holds at most its share of it: every
+// one of the honest member's events arrives, in order.
+TEST_F(DsTpControllerTest, MembersFloodingTogetherNeverCrowdOutAnHonestMembersStrokes) {
+  receive_wait_ms_ = 600000;
+  Join();
+  const std::vector<std::string> hostile{"mallory", "trudy", "eve", "oscar", "sybil", "wendy"};
+  const vz::RateLimit eraser = DsAttendeeKindRowOf(DsAttendeeKind::kEraser).budget;
+  const vz::RateLimit shapes = DsAttendeeKindRowOf(DsAttendeeKind::kAnnotation).budget;
+  const uint32_t eraser_a_second = 1000 / eraser.refill_ms;
+  const uint32_t shapes_a_second = 1000 / shapes.refill_ms;
+  constexpr int kSeconds = 20;
+  constexpr int kHonestTag = 100000;
+  std::vector<std::string> honest_sent;
+  for (int second = 0; second < kSeconds; ++second) {
+    std::vector<std::string> flooding = hostile;
+    for (const std::string& member : hostile) flooding.push_back(member + "-" + std::to_string(second));
+    // A second of every flooding member's budgets, the honest member's two
+    // strokes and two eraser steps among them; the engine's thread handles
+    // what waits only once the second's messages were read.
+    fake_.OnTransportThread([&](IMediaTransportSink* s) {
+      const auto receive = [s](const std::string& bytes) {
+        s->OnReceiveDataBinary(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<uint32_t>(bytes.size()));
+      };
+      for (uint32_t i = 0; i < eraser_a_second; ++i) {
+        for (const std::string& member : flooding) {
+          receive(MemberCommand(member, DSCommandAnnotation, 5, DSAnnotationErase));
+          if (i < shapes_a_second) receive(MemberCommand(member, DSCommandAnnotation, 3, DSAnnotationRectangle));
+        }
+        if (i % (eraser_a_second / 4) == eraser_a_second / 8) {
+          const int tag = kHonestTag + static_cast<int>(honest_sent.size());
+          const int type = honest_sent.size() % 2 == 0 ? DSAnnotationStroke : DSAnnotationErase;
+          receive(MemberCommand("bob", DSCommandAnnotation, tag, type));
+          honest_sent.push_back("command 30 " + std::to_string(tag));
+        }
+      }
+    });
+    loop_.RunUntilIdle();
+    clock_.AdvanceMs(1000);
+  }
+  std::vector<std::string> honest_arrived;
+  const std::string annotation = "command 30 ";
+  for (const std::string& call : sink_.calls) {
+    if (call.rfind(annotation, 0) == 0 && std::stoi(call.substr(annotation.size())) >= kHonestTag) {
+      honest_arrived.push_back(call);
+    }
+  }
+  ASSERT_EQ(honest_sent.size(), 4u * kSeconds);
+  EXPECT_EQ(honest_arrived, honest_sent);
+  EXPECT_GT(CountCalls(sink_.calls, "command 30 5"), 0u);  // the others had their shares
 }
 
 // Others flooding within their budgets keep the presenter's engine thread
