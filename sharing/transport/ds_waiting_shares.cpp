@@ -39,19 +39,3 @@ void CDsWaitingShares::Handled(uint64_t ticket) {
   held.bytes -= counted.size;
   if (--held.messages == 0) held_.erase(counted.member);
 }
-
-size_t CDsWaitingShares::Waiting() const {
-  std::lock_guard<std::mutex> lock(lock_);
-  return waiting_;
-}
-
-size_t CDsWaitingShares::WaitingOf(const std::u16string& member) const {
-  std::lock_guard<std::mutex> lock(lock_);
-  const auto found = held_.find(member);
-  return found == held_.end() ? 0 : found->second.bytes;
-}
-
-size_t CDsWaitingShares::Members() const {
-  std::lock_guard<std::mutex> lock(lock_);
-  return held_.size();
-}

@@ -59,11 +59,6 @@ class CDsWaitingShares {
   // An unknown ticket is ignored.
   void Handled(uint64_t ticket);
 
-  // Bytes waiting, of all and of one member; members with something waiting.
-  size_t Waiting() const;
-  size_t WaitingOf(const std::u16string& member) const;
-  size_t Members() const;
-
  private:
   struct Held {
     size_t bytes = 0;
