@@ -1,7 +1,12 @@
 # The end-to-end test: installs the build into a fresh prefix as the install
 # step places it, then runs the demonstration in its checking mode against
 # the installed vzbridge and VelzarHub.
-# Inputs: VZ_BUILD_DIR, VZ_WORK_DIR, VZ_DEMO.
+# Inputs: VZ_BUILD_DIR, VZ_WORK_DIR, VZ_DEMO, VZ_DEMO_TIMEOUT (seconds the
+# demonstration may take: less than the test's own limit, so that its report
+# of what it waited for comes out).
+if(NOT VZ_DEMO_TIMEOUT)
+  message(FATAL_ERROR "VZ_DEMO_TIMEOUT is not given")
+endif()
 file(REMOVE_RECURSE "${VZ_WORK_DIR}")
 file(MAKE_DIRECTORY "${VZ_WORK_DIR}")
 set(prefix "${VZ_WORK_DIR}/prefix")
@@ -41,7 +46,7 @@ execute_process(
   RESULT_VARIABLE result
   OUTPUT_VARIABLE output
   ERROR_VARIABLE output
-  TIMEOUT 280)
+  TIMEOUT ${VZ_DEMO_TIMEOUT})
 message("${output}")
 # The sandbox goes whatever the outcome; after a failure its files (not its
 # sockets) are kept in the work folder, inside the build.

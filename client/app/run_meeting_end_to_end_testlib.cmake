@@ -5,10 +5,10 @@
 # Inputs: VZ_BUILD_DIR, VZ_WORK_DIR, VZ_DEMO, VZ_DEMO_ARGS (a list, optional:
 # the demonstration's options after --bin and --work), VZ_DEMO_WRAPPER (a
 # list, optional: a command the demonstration runs under, which gives it its
-# display), VZ_DEMO_TIMEOUT (seconds the demonstration may take, 150 if not
-# given).
+# display), VZ_DEMO_TIMEOUT (seconds the demonstration may take: less than
+# the test's own limit, so that its report of what it waited for comes out).
 if(NOT VZ_DEMO_TIMEOUT)
-  set(VZ_DEMO_TIMEOUT 150)
+  message(FATAL_ERROR "VZ_DEMO_TIMEOUT is not given")
 endif()
 file(REMOVE_RECURSE "${VZ_WORK_DIR}")
 file(MAKE_DIRECTORY "${VZ_WORK_DIR}")

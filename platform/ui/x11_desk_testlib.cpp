@@ -6,6 +6,7 @@
 #include <X11/extensions/Xrandr.h>
 
 #include "platform/clock.h"
+#include "platform/load_following_deadline_testlib.h"
 #include "platform/ui/x11_error_trap.h"
 #include "platform/ui/x11_window_manager_testlib.h"
 #include "platform/ui/xlib_threads.h"
@@ -194,19 +195,19 @@ uint64_t InternX11Atom(const std::string& display, const std::string& name) {
   return atom;
 }
 
-bool FocusX11Window(const std::string& display, uint64_t window, int timeout_ms) {
+bool FocusX11Window(const std::string& display, uint64_t window, int budget_ms) {
   Display* d = Open(display);
   if (d == nullptr) return false;
   const ::Window root = DefaultRootWindow(d);
   const auto target = static_cast<::Window>(window);
-  const uint64_t deadline = MonotonicMs() + static_cast<uint64_t>(timeout_ms);
+  LoadFollowingDeadline limit(static_cast<uint64_t>(budget_ms > 0 ? budget_ms : 0));
   bool focused = false;
   for (;;) {
     ::Window focus = 0;
     int revert = 0;
     XGetInputFocus(d, &focus, &revert);
     focused = focus == target;
-    if (focused || MonotonicMs() > deadline) break;
+    if (focused || limit.Passed()) break;
     // A request from a pager or task bar, which every manager of the
     // desktop conventions honours.
     XEvent event{};
@@ -285,7 +286,7 @@ const std::string& X11TestDesk::display() const { return parts_->server.display(
 
 uint64_t X11TestDesk::plain_window() const { return parts_->plain; }
 
-bool X11TestDesk::FocusPlainWindow(int timeout_ms) { return FocusX11Window(display(), parts_->plain, timeout_ms); }
+bool X11TestDesk::FocusPlainWindow(int budget_ms) { return FocusX11Window(display(), parts_->plain, budget_ms); }
 
 bool X11TestDesk::Start(const std::string& manager, int timeout_ms, std::string* why, bool* missing) {
   *missing = false;

@@ -37,8 +37,8 @@ class X11TestDesk {
   uint64_t plain_window() const;
   // Gives the plain window the keyboard focus as the user would (through
   // the manager, as a task bar asks it), and waits until it has it; false
-  // when it did not get it within `timeout_ms`.
-  bool FocusPlainWindow(int timeout_ms);
+  // when it did not get it within `budget_ms` (as FocusX11Window counts it).
+  bool FocusPlainWindow(int budget_ms);
 
  private:
   struct Parts;
@@ -67,8 +67,9 @@ uint64_t ReadX11Focus(const std::string& display);
 // keyboard focus as the user would: through the window manager, as a task
 // bar asks it, and through the server where no manager of the desktop
 // conventions answers. Waits until it has it; false when it did not get it
-// within `timeout_ms`.
-bool FocusX11Window(const std::string& display, uint64_t window, int timeout_ms);
+// within `budget_ms` as an idle machine counts it: a loaded machine, which
+// slows the manager as much, stretches it (LoadFollowingDeadline).
+bool FocusX11Window(const std::string& display, uint64_t window, int budget_ms);
 
 // The window manager's list of the windows it manages (_NET_CLIENT_LIST,
 // what task bars and window switching read); nothing when it keeps none.

@@ -9,10 +9,18 @@
 #include <chrono>
 #include <string>
 
+#include "platform/load_following_deadline_testlib.h"
+
 namespace vz {
 
 namespace {
 const char* const kXvfbPaths[] = {"/usr/bin/Xvfb", "/usr/local/bin/Xvfb"};
+// How long the server may take to say it is ready, as an idle machine
+// counts it: a loaded machine stretches it as it slows the server's start
+// (LoadFollowingDeadline).
+constexpr uint64_t kReadyMs = 10000;
+// How often the wait for it looks at its limit.
+constexpr int kReadyPollMs = 100;
 }
 
 bool XvfbServer::Start(std::string* why, int width, int height) {
@@ -53,10 +61,10 @@ bool XvfbServer::Start(std::string* why, int width, int height) {
   close(fds[1]);
   pid_ = pid;
   std::string number;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (std::chrono::steady_clock::now() < deadline) {
+  LoadFollowingDeadline limit(kReadyMs);
+  while (!limit.Passed()) {
     pollfd p{fds[0], POLLIN, 0};
-    if (poll(&p, 1, 100) <= 0) continue;
+    if (poll(&p, 1, kReadyPollMs) <= 0) continue;
     char c = 0;
     const ssize_t got = read(fds[0], &c, 1);
     if (got <= 0) break;

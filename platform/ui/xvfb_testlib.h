@@ -15,7 +15,8 @@ class XvfbServer {
   XvfbServer& operator=(const XvfbServer&) = delete;
 
   // Starts a 1280x1024x24 screen (or the size given); false (with `why`) when
-  // Xvfb is missing or did not come up within a few seconds.
+  // Xvfb is missing or did not come up within ten seconds as an idle machine
+  // counts them (a loaded machine stretches them, LoadFollowingDeadline).
   bool Start(std::string* why, int width = 1280, int height = 1024);
   int pid() const { return pid_; }
   // ":N", for XOpenDisplay or $DISPLAY.

@@ -4,7 +4,19 @@
 
 #include "contracts/member_token.h"
 #include "platform/file_system.h"
+#include "platform/load_following_deadline_testlib.h"
 #include "platform/random_bytes.h"
+
+namespace {
+
+// vzrelay's first line says where it listens: it comes within this long on
+// an idle machine, and is read up to this many bytes.
+constexpr int kListeningMs = 10000;
+constexpr size_t kMaxLineBytes = 200;
+// How often the wait for it looks at its limit.
+constexpr int kLimitPollMs = 100;
+
+}  // namespace
 
 bool StartDemoRelay(const std::string& bin, const std::vector<std::string>& extra, vz::PipedChild* relay,
                     int32_t* port, std::string* why) {
@@ -15,8 +27,19 @@ bool StartDemoRelay(const std::string& bin, const std::vector<std::string>& extr
     *why = "cannot start " + path;
     return false;
   }
+  // A loaded machine stretches the limit as it slows vzrelay's start.
   std::string line;
-  relay->ReadLine(&line, 200, 10000);
+  vz::LoadFollowingDeadline limit(kListeningMs);
+  while (line.size() < kMaxLineBytes) {
+    char c = 0;
+    bool ended = false;
+    if (relay->ReadExactly(&c, 1, kLimitPollMs, &ended)) {
+      if (c == '\n') break;
+      line.push_back(c);
+    } else if (ended || limit.Passed()) {
+      break;
+    }
+  }
   const std::string prefix = "vzrelay listening on 127.0.0.1:";
   if (line.compare(0, prefix.size(), prefix) != 0) {
     *why = "vzrelay said [" + line + "]";

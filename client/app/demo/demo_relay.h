@@ -9,8 +9,9 @@
 #include "platform/piped_child_testlib.h"
 
 // Starts `bin`/vzrelay with `extra` arguments after "--port 0" and reads
-// the port from its first line (within 10 s). False with `why` when it did
-// not start or said something else.
+// the port from its first line (within 10 s as an idle machine counts
+// them, vz::LoadFollowingDeadline). False with `why` when it did not start
+// or said something else.
 bool StartDemoRelay(const std::string& bin, const std::vector<std::string>& extra, vz::PipedChild* relay,
                     int32_t* port, std::string* why);
 

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "platform/clock.h"
+#include "platform/load_following_deadline_testlib.h"
 
 namespace {
 
@@ -155,11 +156,11 @@ bool LogWatch::Found(const std::string& text) {
   return false;
 }
 
-bool LogWatch::Wait(const std::string& text, int timeout_ms) {
-  const uint64_t deadline = vz::MonotonicMs() + static_cast<uint64_t>(timeout_ms > 0 ? timeout_ms : 0);
+bool LogWatch::Wait(const std::string& text, int budget_ms) {
+  vz::LoadFollowingDeadline limit(static_cast<uint64_t>(budget_ms > 0 ? budget_ms : 0));
   for (;;) {
     if (Found(text)) return true;
-    if (vz::MonotonicMs() >= deadline) return false;
+    if (limit.Passed()) return false;
     vz::SleepMs(kPollMs);
   }
 }

@@ -22,9 +22,11 @@ class LogWatch {
   // Watches `path` from where its writer is now.
   explicit LogWatch(std::string path);
 
-  // True once `text` appears after the watch's start within the time-out
-  // (polled); the next Wait looks only past the line it was found in.
-  bool Wait(const std::string& text, int timeout_ms);
+  // True once `text` appears after the watch's start within `budget_ms` as
+  // an idle machine counts it, a loaded one stretching it as it slows the
+  // writer (vz::LoadFollowingDeadline; polled); the next Wait looks only
+  // past the line it was found in.
+  bool Wait(const std::string& text, int budget_ms);
   // The whole lines written since the watch's start or the last call (a
   // line still being written waits for the next call), without their ends.
   std::vector<std::string> NewLines();

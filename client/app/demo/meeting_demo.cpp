@@ -24,13 +24,19 @@
 #include "client/app/demo/extension_session.h"
 #include "client/app/demo/package_text.h"
 #include "platform/clock.h"
+#include "platform/load_following_deadline_testlib.h"
 #include "platform/process_stat.h"
 
 namespace {
 
 constexpr char kMeetId[] = "M1001";
 constexpr char kRosterId[] = "R1";
-constexpr int kStepTimeoutMs = 60000;  // generous for a loaded machine; answers end the wait at once
+// A step's limit as an idle machine counts it; a loaded one stretches it
+// (vz::LoadFollowingDeadline), as it slows the programs. Answers end the
+// wait at once.
+constexpr int kStepTimeoutMs = 30000;
+// How often a wait looks at its limit.
+constexpr int kLimitPollMs = 500;
 
 struct Options {
   std::string bin;
@@ -145,17 +151,18 @@ class Demo {
   // Reads messages until one of this type; notes VelzarHub's process id from
   // the launcher's log line on the way.
   bool WaitFor(const std::string& type) {
-    const uint64_t deadline = vz::MonotonicMs() + kStepTimeoutMs;
+    vz::LoadFollowingDeadline limit(kStepTimeoutMs);
     for (;;) {
-      const uint64_t now = vz::MonotonicMs();
-      if (now >= deadline) return false;
       std::string message;
       bool ended = false;
-      if (!session_.Receive(&message, static_cast<int>(deadline - now), &ended)) return false;
+      if (!session_.Receive(&message, kLimitPollMs, &ended)) {
+        if (ended || limit.Passed()) return false;
+        continue;
+      }
       NoteHubPid(message);
       const std::string got = MessageType(message);
       if (got == type) return true;
-      if (got == "MEET_APP_STOPPED") return false;
+      if (got == "MEET_APP_STOPPED" || limit.Passed()) return false;
     }
   }
 
@@ -166,20 +173,22 @@ class Demo {
   }
 
   bool WaitForHostEnd() {
-    const uint64_t deadline = vz::MonotonicMs() + kStepTimeoutMs;
+    vz::LoadFollowingDeadline limit(kStepTimeoutMs);
     for (;;) {
-      const uint64_t now = vz::MonotonicMs();
-      if (now >= deadline) return false;
       std::string message;
       bool ended = false;
-      if (!session_.Receive(&message, static_cast<int>(deadline - now), &ended)) {
-        if (!ended) return false;
+      if (session_.Receive(&message, kLimitPollMs, &ended)) {
+        NoteHubPid(message);
+      } else if (ended) {
         break;
       }
-      NoteHubPid(message);
+      if (limit.Passed()) return false;
     }
     int exit_code = -1;
-    if (!session_.WaitHostEnd(kStepTimeoutMs, &exit_code)) return false;
+    vz::LoadFollowingDeadline end_limit(kStepTimeoutMs);
+    bool exited = session_.WaitHostEnd(kLimitPollMs, &exit_code);
+    while (!exited && !end_limit.Passed()) exited = session_.WaitHostEnd(kLimitPollMs, &exit_code);
+    if (!exited) return false;
     std::printf("vzbridge ended with exit code %d\n", exit_code);
     return exit_code == 0;
   }
@@ -187,10 +196,10 @@ class Demo {
   // VelzarHub is vzbridge's child, not ours: it has ended once it is gone
   // or is a zombie waiting for whoever inherited it.
   static bool WaitForProcessEnd(int pid) {
-    const uint64_t deadline = vz::MonotonicMs() + kStepTimeoutMs;
+    vz::LoadFollowingDeadline limit(kStepTimeoutMs);
     vz::ProcessStat stat;
     while (vz::ReadProcessStat(pid, &stat) && stat.state != 'Z' && stat.state != 'X') {
-      if (vz::MonotonicMs() >= deadline) return false;
+      if (limit.Passed()) return false;
       vz::SleepMs(20);
     }
     return true;

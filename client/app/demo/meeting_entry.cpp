@@ -2,7 +2,7 @@
 
 #include "client/app/demo/package_text.h"
 
-bool EnterMeeting(MeetingParticipant& participant, const MeetingEntry& entry, int timeout_ms, std::string* why) {
+bool EnterMeeting(MeetingParticipant& participant, const MeetingEntry& entry, int budget_ms, std::string* why) {
   if (!participant.PrepareSandbox()) {
     *why = "cannot make the sandbox " + participant.sandbox();
     return false;
@@ -16,7 +16,7 @@ bool EnterMeeting(MeetingParticipant& participant, const MeetingEntry& entry, in
                    "\",\"domain\":\"http://127.0.0.1\",\"meetid\":\"" + entry.meet_id + "\",\"rosterid\":\"" +
                    entry.roster + "\",\"language\":\"" + entry.language + "\",\"application_pkg\":\"" +
                    ScrambledPackageText() + "\"}");
-  if (!participant.WaitFor("MEET_APP_STARTED", timeout_ms)) {
+  if (!participant.WaitForFollowingLoad("MEET_APP_STARTED", budget_ms)) {
     *why = "no MEET_APP_STARTED after the start request";
     return false;
   }
@@ -25,7 +25,7 @@ bool EnterMeeting(MeetingParticipant& participant, const MeetingEntry& entry, in
                    "\"MEET_WITHOUT_REMOTECONTROL\":false,\"MEET_VIDEO_TOOLBAR\":true}}");
   participant.Send("{\"type\":\"APP_ROSTERS_CMD_JOINED\",\"action\":{\"rosters\":[" + entry.rosters + "]}}");
   participant.Send("{\"type\":\"APP_REQUEST_PING\",\"action\":{\"conf_id\":\"" + entry.meet_id + "\"}}");
-  if (!participant.WaitFor("APP_RESPONSE_PONG", timeout_ms)) {
+  if (!participant.WaitForFollowingLoad("APP_RESPONSE_PONG", budget_ms)) {
     *why = "the ping after the meeting config and roster was not answered";
     return false;
   }

@@ -20,5 +20,6 @@ struct MeetingEntry {
 };
 
 // False with `why` when a program did not start or an answer did not come
-// within `timeout_ms` (each).
-bool EnterMeeting(MeetingParticipant& participant, const MeetingEntry& entry, int timeout_ms, std::string* why);
+// within `budget_ms` (each) as an idle machine counts it: a loaded machine
+// stretches it (MeetingParticipant::WaitForFollowingLoad).
+bool EnterMeeting(MeetingParticipant& participant, const MeetingEntry& entry, int budget_ms, std::string* why);

@@ -88,7 +88,7 @@ bool MeetingParticipant::WaitFor(const std::string& type, int timeout_ms) {
 
 namespace {
 
-// How often a wait for a message looks at its limit.
+// How often a wait for a message or for vzbridge's end looks at its limit.
 constexpr int kLimitPollMs = 500;
 
 }  // namespace
@@ -122,11 +122,15 @@ std::vector<uint64_t> MeetingParticipant::Arrivals() {
   return arrivals_;
 }
 
-bool MeetingParticipant::WaitEnd(int timeout_ms, std::string* why) {
+bool MeetingParticipant::WaitEnd(int budget_ms, std::string* why) {
+  const auto budget = static_cast<uint64_t>(budget_ms > 0 ? budget_ms : 0);
   int exit_code = -1;
-  if (!session_.WaitHostEnd(timeout_ms, &exit_code)) {
-    *why = name_ + "'s vzbridge did not end after the stop request";
-    return false;
+  vz::LoadFollowingDeadline bridge_limit(budget);
+  while (!session_.WaitHostEnd(kLimitPollMs, &exit_code)) {
+    if (bridge_limit.Passed()) {
+      *why = name_ + "'s vzbridge did not end after the stop request";
+      return false;
+    }
   }
   if (exit_code != 0) {
     *why = name_ + "'s vzbridge ended with exit code " + std::to_string(exit_code);
@@ -134,11 +138,11 @@ bool MeetingParticipant::WaitEnd(int timeout_ms, std::string* why) {
   }
   // VelzarHub is vzbridge's child, not ours: it has ended once it is gone
   // or is a zombie waiting for whoever inherited it.
-  const uint64_t deadline = vz::MonotonicMs() + static_cast<uint64_t>(timeout_ms);
+  vz::LoadFollowingDeadline hub_limit(budget);
   vz::ProcessStat stat;
   const int hub = hub_pid_;
   while (hub > 0 && vz::ReadProcessStat(hub, &stat) && stat.state != 'Z' && stat.state != 'X') {
-    if (vz::MonotonicMs() >= deadline) {
+    if (hub_limit.Passed()) {
       *why = name_ + "'s VelzarHub (process " + std::to_string(hub) + ") did not end after the stop";
       return false;
     }
@@ -162,11 +166,11 @@ std::string MeetingParticipant::BridgeLog() const {
   return sandbox_ + "/run/velzar/vzmeet-app." + std::to_string(bridge_pid_) + ".log";
 }
 
-bool StopParticipants(const std::vector<MeetingParticipant*>& participants, int timeout_ms,
+bool StopParticipants(const std::vector<MeetingParticipant*>& participants, int budget_ms,
                       MeetingParticipant** failed, std::string* why) {
   for (MeetingParticipant* participant : participants) participant->Send("{\"type\":\"MEET_APP_REQUEST_STOP\"}");
   for (MeetingParticipant* participant : participants) {
-    if (!participant->WaitEnd(timeout_ms, why)) {
+    if (!participant->WaitEnd(budget_ms, why)) {
       *failed = participant;
       return false;
     }

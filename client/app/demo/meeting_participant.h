@@ -44,8 +44,10 @@ class MeetingParticipant {
   // the page's pings. Arrivals() gives the times noted so far.
   void TimeArrivals(const std::string& type);
   std::vector<uint64_t> Arrivals();
-  // After the stop request: vzbridge's exit code 0 and VelzarHub gone.
-  bool WaitEnd(int timeout_ms, std::string* why);
+  // After the stop request: vzbridge's exit code 0 and VelzarHub gone, each
+  // within `budget_ms` as an idle machine counts it (a loaded machine
+  // stretches it, as WaitForFollowingLoad). False with `why` otherwise.
+  bool WaitEnd(int budget_ms, std::string* why);
   // Ends both programs at once (a failed run).
   void Kill();
 
@@ -76,7 +78,7 @@ class MeetingParticipant {
 };
 
 // The web page's stop request to every participant, then each one's end
-// (WaitEnd, within `timeout_ms` each). False with `why` and the first that
+// (WaitEnd, within `budget_ms` each). False with `why` and the first that
 // did not end well in `failed`.
-bool StopParticipants(const std::vector<MeetingParticipant*>& participants, int timeout_ms,
+bool StopParticipants(const std::vector<MeetingParticipant*>& participants, int budget_ms,
                       MeetingParticipant** failed, std::string* why);

@@ -55,7 +55,9 @@ TEST(MeetingParticipant, WaitsPastOtherTypesNotesTheProgramAndSeesTheEnd) {
 TEST(MeetingParticipant, AHostThatFailsIsReportedWithItsExitCode) {
   vz::ScopedTestFolder folder;
   const std::string host = folder.path() + "/host.sh";
-  std::ofstream(host) << "#!/bin/sh\nexit 3\n";
+  // Its output ends a second before it does: its end is waited for past
+  // the first look at the wait's limit.
+  std::ofstream(host) << "#!/bin/sh\nexec >&-\nsleep 1\nexit 3\n";
   std::filesystem::permissions(host, std::filesystem::perms::owner_all);
   MeetingParticipant participant("tester", folder.path() + "/sandbox");
   ASSERT_TRUE(participant.PrepareSandbox());

@@ -77,6 +77,10 @@ constexpr char kWebRoster[] = "vzweb-R3";
 // A step's limit as an idle machine counts it; a loaded one stretches it
 // (vz::LoadFollowingDeadline), as it slows the programs.
 constexpr int kStepTimeoutMs = 30000;
+// How long the still screen's comparison waits for the attendee's frame to
+// reach the PSNR asked (its last updates may still be on the way), counted
+// the same way.
+constexpr int kCompareSettleMs = 10000;
 // The smallest screen the meeting holds on: on a smaller one the desktop's
 // moving window passes over the clock whose stamp the latency is read by,
 // and the attendee's frame falls below the PSNR asked (800x600 gave 35.3 dB
@@ -485,6 +489,7 @@ class SharingDemo {
   bool CaughtUp() {
     constexpr size_t kRecent = 3;
     const uint64_t since = vz::MonotonicMs();
+    vz::LoadFollowingDeadline limit(kStepTimeoutMs);
     FrameDumpReader dump(dump_path_);
     FrameDumpHeader header{};
     std::vector<uint8_t> cells;
@@ -504,7 +509,7 @@ class SharingDemo {
           }
         }
       }
-      if (vz::MonotonicMs() - since > static_cast<uint64_t>(kStepTimeoutMs)) {
+      if (limit.Passed()) {
         why_ = "the attendee's frame never caught up with the clock";
         return false;
       }
@@ -615,7 +620,7 @@ class SharingDemo {
     }
     std::vector<vz::ScreenMonitor> monitors = screen->Monitors();
     const vz::ScreenRect bounds = monitors.empty() ? screen->Bounds() : monitors.front().bounds;
-    const uint64_t deadline = vz::MonotonicMs() + 10000;
+    vz::LoadFollowingDeadline settle_limit(kCompareSettleMs);
     vz::ScreenPixels grab;
     DumpedFrame frame;
     for (;;) {
@@ -637,7 +642,7 @@ class SharingDemo {
       }
       whole_psnr_ = FramePsnr(packed.data(), frame.bgra.data(), static_cast<size_t>(grab.width) * grab.height);
       psnr_ = InnerPsnr(packed.data(), frame.bgra.data(), grab.width, grab.height);
-      if (psnr_ >= options_.min_psnr || vz::MonotonicMs() > deadline) {
+      if (psnr_ >= options_.min_psnr || settle_limit.Passed()) {
         WritePng(packed.data(), grab.width, grab.height, work_ + "/presenter-screen.png");
         WritePng(frame.bgra.data(), grab.width, grab.height, work_ + "/attendee-frame.png");
         break;

@@ -71,7 +71,9 @@ constexpr int kMoveAnswerMs = 5000;
 // A panel whose move was not answered is taken where it is once it stood
 // unmoved this long; one whose move the manager answered, where it then
 // holds still: that must take well under this wait (a place taken only
-// after it would be the wait spent where the answer already told it).
+// after it would be the wait spent where the answer already told it), as
+// an idle machine counts it (a loaded one stretches it, as it slows the
+// manager and the reads).
 constexpr uint64_t kUnmovedMs = 5000;
 constexpr uint64_t kAnsweredPlacedMs = 4000;
 // Pictures are reported every 30th: two reports hold a rise of the counter.
@@ -361,6 +363,7 @@ class VideoDemo {
       asked.x = left.frame_x + left.frame_width + (found.x - found.frame_x);
     }
     const uint64_t move_since = vz::MonotonicMs();
+    vz::LoadFollowingDeadline placed_limit(kAnsweredPlacedMs);
     const vz::DisplayMoveResult moved =
         vz::MoveDisplayWindow(display_.name().c_str(), member.panel, asked, kMoveAnswerMs);
     if (moved == vz::DisplayMoveResult::kFailed) {
@@ -370,10 +373,11 @@ class VideoDemo {
     vz::X11TopWindow placed;
     if (!WaitPlaced(member, asked, answered, &placed)) return false;
     const uint64_t took = vz::MonotonicMs() - move_since;
-    if (answered && took > kAnsweredPlacedMs) {
+    if (answered && placed_limit.Passed()) {
       return Stop(member.name + " panel",
                   "the window manager answered its move, yet its place was taken only " + std::to_string(took) +
-                      " ms after the move was asked (within " + std::to_string(kAnsweredPlacedMs) + " wanted)",
+                      " ms after the move was asked (within " + std::to_string(kAnsweredPlacedMs) +
+                      " of an idle machine's wanted, at load " + Figure("%.1f", vz::MachineLoad()) + ")",
                   member.programs->HubLog());
     }
     const bool overlap = placed.frame_x < left.frame_x + left.frame_width &&

@@ -7,6 +7,7 @@
 #include "client/app/demo/log_watch.h"
 #include "outside/vzres/vzres_ids.h"
 #include "platform/clock.h"
+#include "platform/load_following_deadline_testlib.h"
 #include "platform/piped_child_testlib.h"
 #include "platform/screen/screen_source.h"
 #include "platform/screen/x11_click_window_testlib.h"
@@ -15,7 +16,16 @@
 
 namespace {
 
+// A step's limits as an idle machine counts them; a loaded machine
+// stretches them as it slows the programs (vz::LoadFollowingDeadline): what
+// the presenter's side does, what the stand-in answers of its own (a command
+// sent, its leaving), what it takes to end, and the annotation's paint.
 constexpr int kWaitMs = 20000;
+constexpr int kOwnAnswerMs = 5000;
+constexpr int kEndMs = 10000;
+constexpr int kPaintMs = 5000;
+// How often a wait looks at its limit.
+constexpr int kPollMs = 100;
 // The consent question's title (in English), its window class (the same in
 // every language: the dialog's resource id) and its Allow button's centre
 // in its client area (the dialog's layout in the resources).
@@ -39,14 +49,17 @@ class StandIn {
   }
   bool Send(const std::string& line) { return child_.WriteAll(line + "\n", 5000); }
   // Waits for a line that starts with `prefix`, skipping others (each
-  // printed); false on time-out, or when the output ended first.
-  bool WaitLine(const std::string& prefix, int timeout_ms, std::string* seen) {
-    const uint64_t deadline = vz::MonotonicMs() + static_cast<uint64_t>(timeout_ms);
+  // printed); false when `budget_ms` passed, or when the output ended first.
+  bool WaitLine(const std::string& prefix, int budget_ms, std::string* seen) {
+    vz::LoadFollowingDeadline limit(static_cast<uint64_t>(budget_ms));
     std::string line;
-    while (vz::MonotonicMs() < deadline) {
+    for (;;) {
       char c = 0;
-      const int left = static_cast<int>(deadline - vz::MonotonicMs());
-      if (!child_.ReadExactly(&c, 1, left > 0 ? left : 1)) return false;
+      bool ended = false;
+      if (!child_.ReadExactly(&c, 1, kPollMs, &ended)) {
+        if (ended || limit.Passed()) return false;
+        continue;
+      }
       if (c != '\n') {
         if (line.size() < 4096) line.push_back(c);
         continue;
@@ -54,18 +67,21 @@ class StandIn {
       std::printf("   web attendee: %s\n", line.c_str());
       *seen = line;
       if (line.compare(0, prefix.size(), prefix) == 0) return true;
+      if (limit.Passed()) return false;  // a stand-in that says only other things
       line.clear();
     }
-    return false;
   }
   bool Quit(std::string* why) {
     std::string seen;
-    if (!Send("quit") || !WaitLine("leaving", 5000, &seen)) {
+    if (!Send("quit") || !WaitLine("leaving", kOwnAnswerMs, &seen)) {
       *why = "the web attendee did not leave after quit";
       return false;
     }
     int code = -1;
-    if (!child_.Wait(10000, &code) || code != 0) {
+    vz::LoadFollowingDeadline limit(kEndMs);
+    bool ended = child_.Wait(kPollMs, &code);
+    while (!ended && !limit.Passed()) ended = child_.Wait(kPollMs, &code);
+    if (!ended || code != 0) {
       *why = "the web attendee ended with " + std::to_string(code);
       return false;
     }
@@ -136,7 +152,7 @@ class Scenario {
     std::snprintf(line, sizeof(line), "annotate %d 1 %s 4 %d,%d %d,%d", kAnnotationType, kAnnotationColour, box.x,
                   box.y, box.x + box.width, box.y + box.height);
     std::string seen;
-    if (!stand_in_.Send(line) || !stand_in_.WaitLine("sent", 5000, &seen) || seen != "sent annotate") {
+    if (!stand_in_.Send(line) || !stand_in_.WaitLine("sent", kOwnAnswerMs, &seen) || seen != "sent annotate") {
       return Fail("annotation", "the web attendee did not send the annotation (said [" + seen + "])");
     }
     const std::string logged = "type [" + std::to_string(kAnnotationType) + "], color [" + kAnnotationColour + "]";
@@ -146,8 +162,8 @@ class Scenario {
     // Inside the rectangle (clear of its outline), the overlay's fill.
     const vz::ScreenRect inner{box.x + 20, box.y + 20, box.width - 40, box.height - 40};
     double after = 0;
-    const uint64_t deadline = vz::MonotonicMs() + 5000;
-    while ((after = RedShare(*screen_, inner)) < 0.9 && vz::MonotonicMs() < deadline) vz::SleepMs(50);
+    vz::LoadFollowingDeadline paint_limit(kPaintMs);
+    while ((after = RedShare(*screen_, inner)) < 0.9 && !paint_limit.Passed()) vz::SleepMs(50);
     char detail[200];
     std::snprintf(detail, sizeof(detail),
                   "a filled red rectangle on monitor 1 at %d,%d %dx%d: the presenter logged the command, "
@@ -160,13 +176,13 @@ class Scenario {
 
   bool Control() {
     std::string seen;
-    if (!stand_in_.Send("request-control") || !stand_in_.WaitLine("sent", 5000, &seen)) {
+    if (!stand_in_.Send("request-control") || !stand_in_.WaitLine("sent", kOwnAnswerMs, &seen)) {
       return Fail("control request", "the web attendee did not send the request");
     }
     vz::X11TopWindow question;
-    const uint64_t deadline = vz::MonotonicMs() + kWaitMs;
+    vz::LoadFollowingDeadline consent_limit(kWaitMs);
     while (!FindConsent(&question)) {
-      if (vz::MonotonicMs() > deadline) {
+      if (consent_limit.Passed()) {
         return Fail("consent question", "no \"" + std::string(kConsentTitle) + "\" window (class " + kConsentClass +
                                             ") of the presenter appeared");
       }
@@ -217,10 +233,13 @@ class Scenario {
     }
     std::string seen;
     if (!stand_in_.Send("click 1 " + std::to_string(x) + " " + std::to_string(y)) ||
-        !stand_in_.WaitLine("sent", 5000, &seen)) {
+        !stand_in_.WaitLine("sent", kOwnAnswerMs, &seen)) {
       return Fail("remote click", "the web attendee did not send the click");
     }
-    if (!window_->WaitClick(kWaitMs, &click)) return Fail("remote click", "the click target got no click");
+    vz::LoadFollowingDeadline click_limit(kWaitMs);
+    bool clicked = window_->WaitClick(kPollMs, &click);
+    while (!clicked && !click_limit.Passed()) clicked = window_->WaitClick(kPollMs, &click);
+    if (!clicked) return Fail("remote click", "the click target got no click");
     const std::string at = std::to_string(click.root_x) + "," + std::to_string(click.root_y);
     if (click.root_x != x || click.root_y != y || click.button != 1) {
       return Fail("remote click", "the click target got button " + std::to_string(click.button) + " at " + at +
