@@ -131,8 +131,6 @@ bool CSharingBaseController::CheckSharedScreenData() {
     for (const vz::ScreenRect& r : damage_watch_->TakeDamage())
       settings.damage.push_back({r.x, r.y, r.x + r.width, r.y + r.height});
   const CaptureRoundResult result = screens_.CheckSharedScreenData(*capture_screen_, OwnWindowTest(), settings, *this);
-  // Reported drawing not yet probed asks for the next round at once.
-  if (result != CaptureRoundResult::kVisualChange && screens_.DamageLeft()) CaptureNow();
   if (result == CaptureRoundResult::kVisualChange) {
     PostToCaptureThread(TMDS_REOPEN_DESKTOP);
     WaitForStop(kSettleMs);

@@ -104,12 +104,6 @@ bool CCaptureScreens::ScanAndSend(const CaptureRoundSettings& settings, IChanged
   return taken;
 }
 
-bool CCaptureScreens::DamageLeft() {
-  for (auto& grabber : monitors_.grabbers())
-    if (grabber->has_damage()) return true;
-  return false;
-}
-
 bool CCaptureScreens::DumpAllScreens(uint32_t header_colour, IChangedBoxSender& sender) {
   const CScreenRegion shared = regions_.full_shared();
   const CScreenRegion covered = regions_.covered();

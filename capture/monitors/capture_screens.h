@@ -49,7 +49,8 @@ class CCaptureScreens {
   // Walks the windows; true when the shared area is as before (the regions
   // are then stored in the monitor set), false on a visual change.
   bool RegionsUnchanged(vz::ScreenSource& source, const IsOwnWindowFn& is_own_window);
-  // Scans every grabber and sends what changed; true when a sink took data.
+  // Scans every grabber, then sends what each found: every changed box is
+  // read before the first is handed over. True when a sink took data.
   bool ScanAndSend(const CaptureRoundSettings& settings, IChangedBoxSender& sender);
   // One incremental round: visual-change test, then scan and send on every
   // grabber.
@@ -59,9 +60,6 @@ class CCaptureScreens {
   // that have a grabber, less its covered part (sent in the header colour
   // whatever is drawn there). Rectangles in device pixels.
   std::vector<VzRect> WatchedArea();
-  // Whether a grabber kept reported drawing that its scan has not probed
-  // yet (the round found another change first): another round is due.
-  bool DamageLeft();
   // Copies and sends every monitor whole; true when any grabber copied.
   bool DumpAllScreens(uint32_t header_colour, IChangedBoxSender& sender);
 

@@ -1,6 +1,7 @@
 #pragma once
 // Shared helpers of the capture tests: window and monitor builders for the
 // in-memory screen, and a sender that keeps what it was handed.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -50,10 +51,12 @@ class RecordingSender : public IChangedBoxSender {
       sent.pixels.insert(sent.pixels.end(), row + box.left, row + box.right);
     }
     sent_.push_back(std::move(sent));
+    if (on_send_) on_send_();
     return accept_;
   }
   std::vector<Sent> sent_;
   bool accept_ = true;
+  std::function<void()> on_send_;  // runs as each box is handed over
 };
 
 }  // namespace capture_test

@@ -82,6 +82,7 @@ bool CSharedMonitor::InitMonitor(vz::ScreenSource* source) {
   }
   row_order_pos_ = column_order_pos_ = 0;
   changed_box_ = send_box_ = {};
+  more_boxes_.clear();
   VZ_LOG("InitScreen [(%d, %d)] ____END____", 0, 0);
   initialised_ = true;
   return true;
@@ -176,18 +177,26 @@ void CSharedMonitor::Fill(const CScreenRegion& region, uint32_t pixel) {
 bool CSharedMonitor::SendChangedBox(const CScreenRegion& shared, const CScreenRegion& covered, uint32_t header_colour,
                                     IChangedBoxSender& sender) {
   if (!initialised_) return false;
+  bool taken = SendBox(&changed_box_, shared, covered, header_colour, sender);
+  for (VzRect& more : more_boxes_) taken = SendBox(&more, shared, covered, header_colour, sender) || taken;
+  more_boxes_.clear();
+  return taken;
+}
+
+bool CSharedMonitor::SendBox(VzRect* found, const CScreenRegion& shared, const CScreenRegion& covered,
+                             uint32_t header_colour, IChangedBoxSender& sender) {
   const VzRect& rc = monitor_.Rect;
   CScreenRegion area(rc);
   area.Intersect(shared);
   area.Offset(-rc.left, -rc.top);
-  CScreenRegion box(changed_box_);
+  CScreenRegion box(*found);
   box.Intersect(area);
   if (box.IsEmpty()) {
-    changed_box_ = {};
+    *found = {};
     return false;
   }
-  changed_box_ = box.Box();
-  send_box_ = changed_box_;
+  *found = box.Box();
+  send_box_ = *found;
   if (send_box_.left >= width_ || send_box_.top >= height_) return false;
 
   const CScreenRegion send_region(send_box_);
@@ -210,6 +219,7 @@ int CSharedMonitor::ForceDumpScreenRect(const CScreenRegion& shared, const CScre
   VZ_LOG("ForceDumpScreenRect a whole screen(%s)", FormatRect(&whole).c_str());
   if (!initialised_) return 0;
   damage_.clear();
+  more_boxes_.clear();
   changed_box_ = whole;
   VZ_LOG(" -> changed rc ->[%s]", FormatRect(&changed_box_).c_str());
   if (!BitBltBox(0, 0, width_, height_)) {

@@ -52,22 +52,26 @@ class CSharedMonitor {
   std::string DeviceName() const;
 
   // Finds and copies the changed box: the whole monitor compared row by row
-  // (full_compare), or sampled lines and columns grown into a box. 1 when a
-  // box was found and taken into the images, 0 otherwise (box empty).
+  // (full_compare), or sampled lines and columns grown into a box. A sampled
+  // scan also reads every other reported change (AddDamage), each grown into
+  // a box of its own, so that one round reads them all before any is handed
+  // over. 1 when a box was found and taken into the images, 0 otherwise
+  // (box empty).
   int ScanScreenChanged(bool full_compare, const ScanContext& context);
   // Drawing that the display server reported (device pixels): the parts on
-  // this monitor are probed first by the next sampled scans, one rectangle
-  // after another until one shows a change, which seeds the growing box.
-  // Kept until probed or inside a found box; at most vz::kMaxDamageRects.
-  // A full compare or a whole copy forgets them.
+  // this monitor are probed first by the next sampled scan, one rectangle
+  // after another; each that shows a change seeds a growing box. Kept until
+  // probed or inside a found box; at most vz::kMaxDamageRects. A full compare
+  // or a whole copy forgets them.
   void AddDamage(const std::vector<VzRect>& rects);
   bool has_damage() const { return !damage_.empty(); }
   // Copies the whole monitor and sends it. 1 when the copy worked.
   int ForceDumpScreenRect(const CScreenRegion& shared, const CScreenRegion& covered, uint32_t header_colour,
                           IChangedBoxSender& sender);
-  // Cuts the changed box to the shared area, paints the parts outside it in
-  // 0x606060 and the covered parts in the header colour, and sends it. True
-  // when the sender took it. Regions are in device pixels.
+  // Cuts each box the last scan found to the shared area, paints the parts
+  // outside it in 0x606060 and the covered parts in the header colour, and
+  // sends it, in the order found. True when the sender took any. Regions are
+  // in device pixels.
   bool SendChangedBox(const CScreenRegion& shared, const CScreenRegion& covered, uint32_t header_colour,
                       IChangedBoxSender& sender);
 
@@ -96,6 +100,11 @@ class CSharedMonitor {
   // image; true with the box of the first change found.
   bool DamageProbe();
   int SampledScan(const ScanContext& context);
+  // Grows the changed box, reads it and takes it into the previous image;
+  // false (box empty) when it cannot be read.
+  bool TakeChangedBox(const ScanContext& context);
+  bool SendBox(VzRect* found, const CScreenRegion& shared, const CScreenRegion& covered, uint32_t header_colour,
+               IChangedBoxSender& sender);
   int FullCompareScan();
   void Grow(const ScanContext& context);
   void Snap(const ScanContext& context);
@@ -123,6 +132,8 @@ class CSharedMonitor {
   std::vector<int32_t> row_order_, column_order_;
   int row_order_pos_ = 0, column_order_pos_ = 0;
   VzRect changed_box_{};
+  // Reported changes the same scan found after changed_box_, in order.
+  std::vector<VzRect> more_boxes_;
   VzRect send_box_{};
   int alternate_ = 1;
   std::vector<vz::ScreenRect> damage_;  // monitor coordinates, oldest first

@@ -214,27 +214,41 @@ int CSharedMonitor::SampledScan(const ScanContext& context) {
     }
     Snap(context);
   }
-  Grow(context);
+  if (!TakeChangedBox(context)) return 0;
+  // The other reported changes are read now too, before any box is handed
+  // over: a hand-over takes milliseconds, and a change left for the next
+  // round may be drawn over by then (a clock's next time), so that what the
+  // screen showed in between is never sent.
+  const VzRect first = changed_box_;
+  while (DamageProbe()) {
+    Snap(context);
+    if (TakeChangedBox(context)) more_boxes_.push_back(changed_box_);
+  }
+  changed_box_ = first;
+  return 1;
+}
 
+bool CSharedMonitor::TakeChangedBox(const ScanContext& context) {
+  Grow(context);
   VzRect& box = changed_box_;
   if (box.right <= box.left || box.bottom <= box.top) {
     box = {};
-    return 0;
+    return false;
   }
   if (!BitBltBox(box.left, box.top, box.right - box.left, box.bottom - box.top)) {
     VZ_LOG_ERROR("BitBltBox failed");
     box = {};
-    return 0;
+    return false;
   }
   if (!CopyCurrentToPrevious(box)) {
     box = {};
-    return 0;
+    return false;
   }
   // Reported boxes that the copied box covers need no probe of their own.
   std::erase_if(damage_, [&box](const vz::ScreenRect& r) {
     return r.x >= box.left && r.y >= box.top && r.x + r.width <= box.right && r.y + r.height <= box.bottom;
   });
-  return 1;
+  return true;
 }
 
 int CSharedMonitor::FullCompareScan() {
@@ -265,6 +279,7 @@ int CSharedMonitor::FullCompareScan() {
 
 int CSharedMonitor::ScanScreenChanged(bool full_compare, const ScanContext& context) {
   if (!initialised_) return 0;
+  more_boxes_.clear();
   // The whole compare sees every change; the reports are not needed.
   if (full_compare) damage_.clear();
   return full_compare ? FullCompareScan() : SampledScan(context);

@@ -188,21 +188,31 @@ TEST_F(SharedMonitorTest, AReportSmallerThanTheChangeGrowsToAllOfItAndSnapsToThe
   EXPECT_TRUE(SameRect(box, {1280, 640, 1408, 768})) << Text(box);
 }
 
-// Several reports: each round takes the first that shows a change and keeps
-// the rest; reports that show no change are passed over, and once all are
-// spent the scan samples as before.
-TEST_F(SharedMonitorTest, ReportsAreProbedInTurnAndStaleOnesFallBackToSampling) {
+// Several reports: one round reads every one that shows a change, each
+// grown into a box of its own, before it hands any over, so what is drawn
+// during a hand-over (a clock's next time) waits for the next round and what
+// the screen showed at the round is sent whole. Reports that show no change
+// are passed over, and once all are spent the scan samples as before.
+TEST_F(SharedMonitorTest, EveryReportedChangeIsReadBeforeAnyBoxIsHandedOver) {
   screen_.Fill({100, 900, 4, 4}, 0xFF0000FF);
   screen_.Fill({1800, 50, 4, 4}, 0xFFFF0000);
   grabber_.AddDamage({{600, 500, 640, 540}, {100, 900, 104, 904}, {1800, 50, 1804, 54}});
   ASSERT_EQ(grabber_.ScanScreenChanged(false, Cursor(960, 540, 0)), 1);
-  EXPECT_TRUE(SameRect(grabber_.changed_box_for_testing(), {100, 900, 105, 904}))
-      << Text(grabber_.changed_box_for_testing());
-  EXPECT_TRUE(grabber_.has_damage());
+  EXPECT_FALSE(grabber_.has_damage());
+  sender_.on_send_ = [this] { screen_.Fill({1800, 50, 4, 4}, 0xFF00FF00); };
+  ASSERT_TRUE(grabber_.SendChangedBox(whole_, CScreenRegion(), kHeaderColour, sender_));
+  sender_.on_send_ = nullptr;
+  ASSERT_EQ(sender_.sent_.size(), 2u);
+  EXPECT_TRUE(SameRect(sender_.sent_[0].box, {100, 900, 105, 904})) << Text(sender_.sent_[0].box);
+  EXPECT_TRUE(SameRect(sender_.sent_[1].box, {1800, 50, 1805, 54})) << Text(sender_.sent_[1].box);
+  EXPECT_EQ(sender_.sent_[1].At(0, 0), 0xFFFF0000u);
+  EXPECT_EQ(sender_.sent_[0].At(3, 3), 0xFF0000FFu);
+  // What was drawn during the hand-over is the next round's.
+  grabber_.AddDamage({{1800, 50, 1804, 54}});
   ASSERT_EQ(grabber_.ScanScreenChanged(false, Cursor(960, 540, 0)), 1);
   EXPECT_TRUE(SameRect(grabber_.changed_box_for_testing(), {1800, 50, 1805, 54}))
       << Text(grabber_.changed_box_for_testing());
-  EXPECT_FALSE(grabber_.has_damage());
+  EXPECT_EQ(grabber_.previous_bits_for_testing()[50 * 1920 + 1800], 0xFF00FF00u);
   // A stale report: the change on the cursor's row is found by the old probes.
   screen_.Fill({400, 540, 30, 1}, 0xFF123456);
   grabber_.AddDamage({{0, 0, 50, 50}});

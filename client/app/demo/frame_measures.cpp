@@ -79,14 +79,30 @@ std::string PsnrText(double psnr) {
   return text;
 }
 
-ScreensShown CountScreensShown(const std::vector<uint64_t>& drawn_ms, std::vector<uint32_t> seen_stamps,
+ScreensShown CountScreensShown(const std::vector<uint64_t>& drawn_ms, const std::vector<FrameRead>& reads,
                                uint64_t since_ms, uint64_t until_ms, uint64_t settle_ms) {
   ScreensShown screens;
-  std::sort(seen_stamps.begin(), seen_stamps.end());
+  std::vector<uint32_t> seen;
+  seen.reserve(reads.size());
+  for (const FrameRead& read : reads) seen.push_back(read.stamp);
+  std::sort(seen.begin(), seen.end());
+  // Stamps are times cut to 32 bits: compared by their difference, so that
+  // a run across the wrap still orders them.
+  auto before = [](uint32_t a, uint32_t b) { return static_cast<int32_t>(b - a) > 0; };
   for (uint64_t drawn : drawn_ms) {
     if (drawn < since_ms || drawn + settle_ms > until_ms) continue;
     ++screens.drawn;
-    if (std::binary_search(seen_stamps.begin(), seen_stamps.end(), static_cast<uint32_t>(drawn))) ++screens.shown;
+    const auto stamp = static_cast<uint32_t>(drawn);
+    if (std::binary_search(seen.begin(), seen.end(), stamp)) {
+      ++screens.shown;
+      continue;
+    }
+    for (size_t i = 1; i < reads.size(); ++i) {
+      if (before(reads[i - 1].stamp, stamp) && before(stamp, reads[i].stamp)) {
+        if (reads[i].sequence - reads[i - 1].sequence > 1) ++screens.between_reads;
+        break;
+      }
+    }
   }
   return screens;
 }

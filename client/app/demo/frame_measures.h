@@ -35,15 +35,27 @@ double FramePsnr(const uint8_t* a, const uint8_t* b, size_t pixels);
 // an infinite one), else the figure with one decimal and "dB".
 std::string PsnrText(double psnr);
 
+// One read of the attendee's frame: the update's sequence number and the
+// clock's time its stamp showed (cut to 32 bits).
+struct FrameRead {
+  uint32_t sequence = 0;
+  uint32_t stamp = 0;
+};
+
 // The clock's changes drawn (at `drawn_ms`, each showing its own time as the
 // stamp, cut to 32 bits) from `since_ms` until `settle_ms` before `until_ms`
 // (later ones may still be on their way), and how many of those the
-// attendee's frame showed (`seen_stamps`, in any order, repeats allowed: an
+// attendee's frame showed (`reads`, in the order read, repeats allowed: an
 // update that shows part of a change, or the same time again, is no screen of
-// its own).
+// its own). A change not seen whose time lies between two reads that skipped
+// updates (sequence numbers missing between them) may have been shown by an
+// update no read saw, the reader held up: counted as `between_reads`, not
+// known to be lost. One not seen between two reads of updates in a row was
+// never shown.
 struct ScreensShown {
   size_t drawn = 0;
   size_t shown = 0;
+  size_t between_reads = 0;  // of drawn - shown
 };
-ScreensShown CountScreensShown(const std::vector<uint64_t>& drawn_ms, std::vector<uint32_t> seen_stamps,
+ScreensShown CountScreensShown(const std::vector<uint64_t>& drawn_ms, const std::vector<FrameRead>& reads,
                                uint64_t since_ms, uint64_t until_ms, uint64_t settle_ms);

@@ -95,17 +95,20 @@ TEST(FramePsnr, ReportsShowTheFigureOrSayIdenticalNeverTheCap) {
 
 // A screen is a change of the clock: partial updates showing the same time
 // count once, a change the attendee never showed counts as drawn only, and
-// changes before the span or in its settling tail count not at all.
+// changes before the span or in its settling tail count not at all. A change
+// not seen that falls where the reads skipped updates may have been shown:
+// told apart from one between two updates in a row, which was lost.
 TEST(ScreensShown, CountsTheClocksTimesSeenAgainstTheChangesDrawn) {
-  const uint64_t base = 0x1'0000'0000ull + 1000;  // the stamps carry 32 bits of the time
-  const std::vector<uint64_t> drawn = {base - 17, base, base + 17, base + 33, base + 50, base + 480};
-  const std::vector<uint32_t> seen = {static_cast<uint32_t>(base), static_cast<uint32_t>(base),
-                                      static_cast<uint32_t>(base + 33), static_cast<uint32_t>(base + 33),
-                                      static_cast<uint32_t>(base + 33), static_cast<uint32_t>(base + 50),
-                                      static_cast<uint32_t>(base - 17)};
-  const ScreensShown screens = CountScreensShown(drawn, seen, base, base + 500, 100);
-  EXPECT_EQ(screens.drawn, 4u);  // base to base + 50
-  EXPECT_EQ(screens.shown, 3u);  // base + 17 was never shown
+  const uint64_t base = 0x1'0000'0000ull - 40;  // the stamps carry 32 bits of the time, wrapping in the span
+  const auto at = [base](uint64_t offset) { return static_cast<uint32_t>(base + offset); };
+  const std::vector<uint64_t> drawn = {base - 17, base, base + 17, base + 33, base + 50, base + 67, base + 83,
+                                       base + 480};
+  const std::vector<FrameRead> reads = {{7, at(-17)}, {8, at(0)}, {9, at(0)},   {10, at(33)}, {11, at(33)},
+                                        {12, at(33)}, {13, at(50)}, {16, at(83)}};
+  const ScreensShown screens = CountScreensShown(drawn, reads, base, base + 500, 100);
+  EXPECT_EQ(screens.drawn, 6u);          // base to base + 83
+  EXPECT_EQ(screens.shown, 4u);          // base + 17 was never shown, base + 67 not seen
+  EXPECT_EQ(screens.between_reads, 1u);  // base + 67, in updates 14 or 15 that no read saw
 }
 
 }  // namespace

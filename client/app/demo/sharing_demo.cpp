@@ -333,6 +333,10 @@ class SharingDemo {
     if (updates_missed_ > 0)
       std::printf("                    (%llu updates came and went between two reads of the frame dump)\n",
                   static_cast<unsigned long long>(updates_missed_));
+    if (screens_.between_reads > 0)
+      std::printf("                    (of the %zu not seen, %zu fell where such updates came and went: the attendee\n"
+                  "                    may have shown them while the measuring was held up)\n",
+                  screens_.drawn - screens_.shown, screens_.between_reads);
     std::printf("  latency           p50 %.0f ms, p95 %.0f ms (over %zu clock changes)\n", Percentile(latencies_, 0.5),
                 Percentile(latencies_, 0.95), latencies_.size());
     std::printf("  presenter CPU     %.0f ms per second of sharing, %.1f ms per screen shown\n", cpu_per_second_,
@@ -410,6 +414,7 @@ class SharingDemo {
     const uint64_t start = vz::MonotonicMs();
     uint32_t first_sequence = 0, last_sequence = 0, last_stamp = 0;
     std::vector<Seen> seen;
+    std::vector<FrameRead> reads;
     uint64_t next_line = start + 1000;
     std::vector<uint8_t> cells;
     // The dump is mapped and every update carries its sequence number: read
@@ -427,16 +432,19 @@ class SharingDemo {
           updates_missed_ += header.sequence - last_sequence - 1;
         last_sequence = header.sequence;
         uint32_t stamp = 0;
-        if (ReadStamp(cells.data(), StampLayout::kWidth, StampLayout::kHeight, 0, 0, &stamp) && stamp != last_stamp) {
-          last_stamp = stamp;
-          seen.push_back({header.written_us / 1000, stamp});
+        if (ReadStamp(cells.data(), StampLayout::kWidth, StampLayout::kHeight, 0, 0, &stamp)) {
+          reads.push_back({header.sequence, stamp});
+          if (stamp != last_stamp) {
+            last_stamp = stamp;
+            seen.push_back({header.written_us / 1000, stamp});
+          }
         }
       }
       if (vz::MonotonicMs() >= next_line) {
         next_line += 1000;
         const uint64_t now = vz::MonotonicMs();
         Latencies(start, seen);
-        const ScreensShown screens = CountScreens(start, now, seen);
+        const ScreensShown screens = CountScreens(start, now, reads);
         const double seconds = static_cast<double>(now - start) / 1000.0;
         const double counted = ScreenSeconds(start, now);
         std::printf("== screens: %.1f per second of %.1f drawn, %.1f updates per second, "
@@ -456,7 +464,7 @@ class SharingDemo {
       return false;
     }
     Latencies(start, seen);
-    screens_ = CountScreens(start, end, seen);
+    screens_ = CountScreens(start, end, reads);
     fps_ = static_cast<double>(screens_.shown) / ScreenSeconds(start, end);
     updates_per_second_ = static_cast<double>(last_sequence - first_sequence) / seconds;
     cpu_per_second_ = static_cast<double>(after.cpu_ms - before.cpu_ms) / seconds;
@@ -557,11 +565,8 @@ class SharingDemo {
     return until_ms > since_ms + kScreenSettleMs ? static_cast<double>(until_ms - since_ms - kScreenSettleMs) / 1000.0
                                                  : 1.0;
   }
-  ScreensShown CountScreens(uint64_t since_ms, uint64_t until_ms, const std::vector<Seen>& seen) {
-    std::vector<uint32_t> stamps;
-    stamps.reserve(seen.size());
-    for (const Seen& frame : seen) stamps.push_back(frame.stamp);
-    return CountScreensShown(ticker_->Shown(), std::move(stamps), since_ms, until_ms, kScreenSettleMs);
+  ScreensShown CountScreens(uint64_t since_ms, uint64_t until_ms, const std::vector<FrameRead>& reads) {
+    return CountScreensShown(ticker_->Shown(), reads, since_ms, until_ms, kScreenSettleMs);
   }
 
   // Change-to-frame latency: for each time the clock changed on the
