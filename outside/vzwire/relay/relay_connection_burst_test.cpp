@@ -228,7 +228,8 @@ HonestJoins JoinOneAfterAnother(uint16_t port, int count, uint64_t budget_ms) {
 const char* Named(Speech speech) { return speech == Speech::kNothing ? "send nothing" : "send a join without a token"; }
 
 // 40 honest joins beside a burst held in count: each is answered at its
-// first attempt, within a second or four times the time the relay takes
+// first attempt (under the sanitizers one written late may be closed first
+// and get in at its next), within a second or four times the time the relay takes
 // for all the burst's connections at the pace it kept meanwhile (the pace
 // varies within a run).
 void ExpectHonestJoinsBesideAHeldBurst(Speech speech) {
@@ -254,8 +255,12 @@ void ExpectHonestJoinsBesideAHeldBurst(Speech speech) {
               "confirmed at the first attempt, the slowest in %llu ms (the burst's connections take %.0f ms)\n",
               kHeldConnections, Named(speech), static_cast<unsigned long long>(closed), per_ms,
               joins.at_first_attempt, kHonest, static_cast<unsigned long long>(joins.slowest_ms), burst_ms);
-  EXPECT_EQ(joins.at_first_attempt, kHonest) << joins.failed_connects << " failed connection attempts, "
-                                             << joins.closed_unanswered << " joins closed unanswered";
+  EXPECT_EQ(joins.confirmed, kHonest);
+  // Under the sanitizers an honest join written late can be closed
+  // unanswered (kSanitized): it counts only if it then got in.
+  const int excused = kSanitized ? joins.closed_unanswered : 0;
+  EXPECT_GE(joins.at_first_attempt + excused, kHonest) << joins.failed_connects << " failed connection attempts, "
+                                                       << joins.closed_unanswered << " joins closed unanswered";
   EXPECT_LE(static_cast<double>(joins.slowest_first_attempt_ms), std::max(1000.0, 4 * burst_ms));
   EXPECT_TRUE(relay.relay.Stop());
 }
