@@ -27,6 +27,7 @@ esac
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/setup.sh"
 status=0
+failures=()  # one line per failed step, repeated at the end where a log's tail shows it
 # Labels of the code that runs threads of its own (the log writer's crash tests
 # fork, which the thread sanitizer does not follow, so trace runs elsewhere).
 threaded='platform|common|weblink|bridge|client|outside|sharing|capture|video'
@@ -52,13 +53,27 @@ for config in default asan tsan; do
   # minutes under it (they run in the other two configurations).
   [ "$config" = tsan ] && select=(-L "$threaded" -LE fuzz) &&
     export GTEST_FILTER="-*DeathTest*:ReedSolomon.AnyKOfNRecoverTheSourcesInTwoThousandRandomTrials"
-  (cd "$top/build/$config" && ctest --output-on-failure -j "${VZ_JOBS:-$(nproc)}" "${select[@]}") || status=1
+  ctest_out="$top/build/$config/ctest-output.txt"
+  if ! (cd "$top/build/$config" && ctest --output-on-failure -j "${VZ_JOBS:-$(nproc)}" "${select[@]}") |
+       tee "$ctest_out"; then
+    status=1
+    failed=$(sed -n '/The following tests FAILED/,$p' "$ctest_out" | grep -E '^\s+[0-9]+ - ' |
+             sed -E 's/^\s+[0-9]+ - //' | tr '\n' ';')
+    failures+=("$config tests: ${failed:-see the output} (output: build/$config/ctest-output.txt, build/$config/Testing/Temporary/LastTest.log)")
+  fi
   echo "=== $config: built in $((built - started)) s, tested in $((SECONDS - built)) s ==="
   ci=(); [ "${CI:-}" = true ] && ci=(--ci)
   echo "=== $config: skipped ==="
-  "$top/scripts/skipped_tests.sh" "${ci[@]}" "$top/build/$config/Testing/Temporary/LastTest.log" || status=1
+  "$top/scripts/skipped_tests.sh" "${ci[@]}" "$top/build/$config/Testing/Temporary/LastTest.log" ||
+    { status=1; failures+=("$config: skipped tests (listed under \"=== $config: skipped ===\")"); }
 done
 echo "=== fuzz ==="
-"$top/scripts/fuzz.sh" "${VZ_FUZZ_BUDGET:-480}" || status=1
-if [ $status -eq 0 ]; then echo "all configurations passed"; else echo "FAILED"; fi
+"$top/scripts/fuzz.sh" "${VZ_FUZZ_BUDGET:-480}" ||
+  { status=1; failures+=("fuzz: the targets marked FAILED above (logs: build/fuzz/<target>.log)"); }
+if [ $status -eq 0 ]; then
+  echo "all configurations passed"
+else
+  echo "FAILED:"
+  printf '  %s\n' "${failures[@]:-a step before the tests (see above)}"
+fi
 exit $status
