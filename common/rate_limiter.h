@@ -65,6 +65,11 @@ class KeyedRateLimiter {
   }
   // Keys kept now.
   size_t Size() const { return limiters_.size(); }
+  // Forgets every key: each comes back whole, as in a new limiter.
+  void Clear() {
+    limiters_.clear();
+    prune_above_ = kFirstSweepAbove;
+  }
 
  private:
   void Prune(uint64_t now_ms) {

@@ -37,7 +37,9 @@ class IVzWireLoopback {
   // server (OnReceiveDataBinary).
   virtual void SendToSession(uint8_t session_type, const char* session_id, const uint8_t* data,
                              uint32_t size) = 0;
-  // Ends every session and forgets the tokens.
+  // Ends every session and forgets the tokens and what each member spent of
+  // the server's bounds on it (how often it joins, what it is replayed):
+  // later joins find the server as a fresh one.
   virtual void Reset() = 0;
 
  protected:

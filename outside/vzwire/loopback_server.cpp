@@ -94,6 +94,9 @@ class LoopbackServer : public IVzWireLoopback {
     Run([](vzrelay::RelayServer& server) {
       server.Hub().EndAllSessions(0, 0);
       server.Hub().Options().meeting_tokens.clear();
+      // Joins of one credential are bounded in time; a test's members join
+      // with the credentials of the test before it, moments later.
+      server.Hub().ForgetSpentBudgets();
     });
   }
 

@@ -2,6 +2,7 @@
 // wrapper), joined to its in-process server.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <thread>
@@ -111,9 +112,14 @@ TEST_F(VzwireLoopbackTest, WrongTokenIsRefusedRightTokenJoins) {
   right.Token("VDS meet-1:secret");
   ASSERT_EQ(good.wrapper.Join(right.Data(), nullptr, &good.sink), 1);
   ASSERT_TRUE(good.sink.WaitFor("confirm"));
-  // A refused transport may join again.
-  ASSERT_EQ(bad.wrapper.Join(right.Data(), nullptr, &bad.sink), 1);
+  // A refused transport may join again. As a member of its own: a second
+  // transport of alice's would replace the first, which would reconnect and
+  // replace it in turn, spending alice's joins until the server refuses them.
+  SessionRecord retry = wrong;
+  retry.Token("VDS meet-1:secret");
+  ASSERT_EQ(bad.wrapper.Join(retry.Data(), nullptr, &bad.sink), 1);
   ASSERT_TRUE(bad.sink.WaitFor("confirm"));
+  EXPECT_EQ(Loopback()->MemberCount(kTransportSessionSharing, "ds-token"), 2);
 }
 
 TEST_F(VzwireLoopbackTest, CutConnectionsReconnectAndConfirmAgainWithTheSameSsrc) {
@@ -207,6 +213,36 @@ TEST_F(VzwireLoopbackTest, LeaveAndReleaseInsideACallbackAreSafe) {
   ASSERT_TRUE(a->sink.WaitFor("binary"));
   EXPECT_FALSE(a->wrapper.HasTransport());
   a.reset();
+}
+
+TEST_F(VzwireLoopbackTest, AfterAResetAMemberThatJoinedTooOftenJoinsAgain) {
+  // The server bounds how often one member joins, and every test joins with
+  // the same few members moments after the test before it.
+  Peer a(kTransportSessionSharing);
+  const SessionRecord record = Sharing("ds-often", "alice", true);
+  size_t answers = 0;
+  const auto answered = [&answers](const std::vector<vzwire_test::SinkEvent>& events, const auto&) {
+    return static_cast<size_t>(std::count_if(events.begin(), events.end(), [](const vzwire_test::SinkEvent& e) {
+             return e.name == "confirm" || e.name == "leave";
+           })) > answers;
+  };
+  constexpr int kMostJoins = 500;  // far more than the server lets one member make at once
+  for (int i = 0; i < kMostJoins && a.sink.Count("leave") == 0; ++i) {
+    ASSERT_EQ(a.wrapper.Join(record.Data(), nullptr, &a.sink), 1);
+    ASSERT_TRUE(a.sink.WaitUntil(answered)) << "join " << i;
+    ++answers;
+    if (a.sink.Count("leave") == 0) a.wrapper.Leave();
+  }
+  ASSERT_EQ(a.sink.Count("leave"), 1u) << "the server took " << kMostJoins << " joins of one member";
+  EXPECT_EQ(a.sink.Events("leave")[0].a, 1);    // refused
+  EXPECT_EQ(a.sink.Events("leave")[0].b, 429);  // joins too often
+
+  Loopback()->Reset();
+  const size_t confirms = a.sink.Count("confirm");
+  ASSERT_EQ(a.wrapper.Join(record.Data(), nullptr, &a.sink), 1);
+  ASSERT_TRUE(a.sink.WaitUntil(answered));
+  EXPECT_EQ(a.sink.Count("confirm"), confirms + 1);
+  EXPECT_EQ(a.sink.Count("leave"), 1u);
 }
 
 TEST_F(VzwireLoopbackTest, RecordsThatCannotBeUsedAreRefusedAtJoin) {

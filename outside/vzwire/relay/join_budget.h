@@ -37,6 +37,8 @@ class JoinBudget {
   // True when `credential` may join at `now_ms` (a monotonic clock), and
   // the join is counted; false when it has joined too often of late.
   bool Take(const std::string& credential, uint64_t now_ms);
+  // Every credential comes back whole, as in a new budget.
+  void Clear() { joins_.Clear(); }
   size_t SizeForTesting() const { return joins_.Size(); }
 
  private:

@@ -494,6 +494,11 @@ void MeetingHub::EndAllSessions(uint32_t reason, uint32_t arg) {
   if (depth_ == 0) ReapDropped();
 }
 
+void MeetingHub::ForgetSpentBudgets() {
+  join_budget_.Clear();
+  replay_budget_.Clear();
+}
+
 void MeetingHub::EndSessionInside(Session& session, uint32_t reason, uint32_t arg) {
   VZ_LOG("%s session %s of meeting [%s] ended (reason %u, %u)", TypeName(session.type),
          vz::LogText(session.id).c_str(), vz::LogText(session.meeting).c_str(), reason, arg);

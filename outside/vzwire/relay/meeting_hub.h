@@ -249,6 +249,11 @@ class MeetingHub {
 
   // Ends every session (EndSession for each).
   void EndAllSessions(uint32_t reason, uint32_t arg);
+  // Forgets what every credential spent of its join and replay budgets, as
+  // a new hub would have it: for a server that starts over without being
+  // made anew (the in-process loopback between tests, whose members join
+  // with the same credentials far more often than a member ever does).
+  void ForgetSpentBudgets();
   // The options, changeable between calls (tokens apply to later joins).
   HubOptions& Options() { return options_; }
 

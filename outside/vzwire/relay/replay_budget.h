@@ -45,6 +45,8 @@ class ReplayBudget {
   // its budget holds less. A payload larger than the whole burst waits for
   // the whole burst and takes it.
   bool Take(const std::string& credential, size_t bytes, uint64_t now_ms);
+  // Every credential comes back whole, as in a new budget.
+  void Clear() { units_.Clear(); }
   size_t SizeForTesting() const { return units_.Size(); }
 
  private:
