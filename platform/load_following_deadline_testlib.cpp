@@ -39,4 +39,12 @@ bool LoadFollowingDeadline::Passed() {
   return counted_ms_ >= budget_ms_;
 }
 
+bool WaitFollowingLoad(uint64_t budget_ms, int poll_ms, const std::function<bool(int)>& attempt) {
+  LoadFollowingDeadline limit(budget_ms);
+  for (;;) {
+    if (attempt(poll_ms)) return true;
+    if (limit.Passed()) return false;
+  }
+}
+
 }  // namespace vz

@@ -40,4 +40,9 @@ class LoadFollowingDeadline {
   double counted_ms_ = 0;
 };
 
+// Repeats `attempt(poll_ms)`, a wait of at most poll_ms for something, until
+// it holds or a LoadFollowingDeadline of `budget_ms` has passed; one attempt
+// always runs. True when an attempt held.
+bool WaitFollowingLoad(uint64_t budget_ms, int poll_ms, const std::function<bool(int)>& attempt);
+
 }  // namespace vz

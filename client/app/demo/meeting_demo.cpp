@@ -185,10 +185,9 @@ class Demo {
       if (limit.Passed()) return false;
     }
     int exit_code = -1;
-    vz::LoadFollowingDeadline end_limit(kStepTimeoutMs);
-    bool exited = session_.WaitHostEnd(kLimitPollMs, &exit_code);
-    while (!exited && !end_limit.Passed()) exited = session_.WaitHostEnd(kLimitPollMs, &exit_code);
-    if (!exited) return false;
+    if (!vz::WaitFollowingLoad(kStepTimeoutMs, kLimitPollMs,
+                               [&](int poll) { return session_.WaitHostEnd(poll, &exit_code); }))
+      return false;
     std::printf("vzbridge ended with exit code %d\n", exit_code);
     return exit_code == 0;
   }

@@ -125,12 +125,9 @@ std::vector<uint64_t> MeetingParticipant::Arrivals() {
 bool MeetingParticipant::WaitEnd(int budget_ms, std::string* why) {
   const auto budget = static_cast<uint64_t>(budget_ms > 0 ? budget_ms : 0);
   int exit_code = -1;
-  vz::LoadFollowingDeadline bridge_limit(budget);
-  while (!session_.WaitHostEnd(kLimitPollMs, &exit_code)) {
-    if (bridge_limit.Passed()) {
-      *why = name_ + "'s vzbridge did not end after the stop request";
-      return false;
-    }
+  if (!vz::WaitFollowingLoad(budget, kLimitPollMs, [&](int poll) { return session_.WaitHostEnd(poll, &exit_code); })) {
+    *why = name_ + "'s vzbridge did not end after the stop request";
+    return false;
   }
   if (exit_code != 0) {
     *why = name_ + "'s vzbridge ended with exit code " + std::to_string(exit_code);

@@ -78,9 +78,7 @@ class StandIn {
       return false;
     }
     int code = -1;
-    vz::LoadFollowingDeadline limit(kEndMs);
-    bool ended = child_.Wait(kPollMs, &code);
-    while (!ended && !limit.Passed()) ended = child_.Wait(kPollMs, &code);
+    const bool ended = vz::WaitFollowingLoad(kEndMs, kPollMs, [&](int poll) { return child_.Wait(poll, &code); });
     if (!ended || code != 0) {
       *why = "the web attendee ended with " + std::to_string(code);
       return false;
@@ -236,10 +234,8 @@ class Scenario {
         !stand_in_.WaitLine("sent", kOwnAnswerMs, &seen)) {
       return Fail("remote click", "the web attendee did not send the click");
     }
-    vz::LoadFollowingDeadline click_limit(kWaitMs);
-    bool clicked = window_->WaitClick(kPollMs, &click);
-    while (!clicked && !click_limit.Passed()) clicked = window_->WaitClick(kPollMs, &click);
-    if (!clicked) return Fail("remote click", "the click target got no click");
+    if (!vz::WaitFollowingLoad(kWaitMs, kPollMs, [&](int poll) { return window_->WaitClick(poll, &click); }))
+      return Fail("remote click", "the click target got no click");
     const std::string at = std::to_string(click.root_x) + "," + std::to_string(click.root_y);
     if (click.root_x != x || click.root_y != y || click.button != 1) {
       return Fail("remote click", "the click target got button " + std::to_string(click.button) + " at " + at +
