@@ -77,6 +77,7 @@ int CPipeServer::Start() {
   int waker_error = 0;
   if (!channel_.CreateWaker(&waker_error)) {
     VZ_LOG_ERROR("[0x%016llX] -> CreateEvent_i failed error=%d", vz::LogAddress(this), waker_error);
+    start_error_ = waker_error != 0 ? waker_error : EIO;
     return 0;
   }
   if (!CreatePipe_i()) return 0;
@@ -84,9 +85,11 @@ int CPipeServer::Start() {
     thread_ = std::thread(&CPipeServer::ThreadRun, this);
   } catch (const std::system_error& error) {
     VZ_LOG_ERROR("[0x%016llX] ->CreateThread_i failed error=%d", vz::LogAddress(this), error.code().value());
+    start_error_ = error.code().value() != 0 ? error.code().value() : EAGAIN;
     listener_.Close();
     return 0;
   }
+  start_error_ = 0;
   return 1;
 }
 
@@ -114,13 +117,18 @@ bool CPipeServer::CreatePipeName() {
 }
 
 bool CPipeServer::CreatePipe_i() {
-  if (pipe_name_.empty() || !vz::PipeNameToSocketPath(pipe_name_, &socket_path_) ||
-      !listener_.Bind(socket_path_) || !listener_.Listen(4)) {
-    VZ_LOG_ERROR("[0x%016llX] ->CreatePipe_i failed error=%d", vz::LogAddress(this), errno);
+  errno = 0;
+  const bool named = !pipe_name_.empty() && vz::PipeNameToSocketPath(pipe_name_, &socket_path_);
+  if (!named || !listener_.Bind(socket_path_) || !listener_.Listen(4)) {
+    // Without a name the cause is the per-user folder's: one that cannot be
+    // made says why (ENOTDIR, EACCES...); one found but not private leaves
+    // only the EEXIST of making it, or nothing, and is access denied.
+    start_error_ = errno != 0 && (named || errno != EEXIST) ? errno : EACCES;
+    VZ_LOG_ERROR("[0x%016llX] ->CreatePipe_i failed error=%d", vz::LogAddress(this), start_error_);
     listener_.Close();
     return false;
   }
-  VZ_LOG("[0x%016llX] ->CreatePipe_i success %s", vz::LogAddress(this), socket_path_.c_str());
+  VZ_LOG("[0x%016llX] ->CreatePipe_i success %s", vz::LogAddress(this), vz::PrintableSocketName(socket_path_).c_str());
   return true;
 }
 

@@ -43,8 +43,12 @@ class CPipeServer : private PipeStreamChannel::Delegate {
   CPipeServer(const CPipeServer&) = delete;
   CPipeServer& operator=(const CPipeServer&) = delete;
 
-  // Makes the pipe and starts the thread; 1 on success, 0 (logged) otherwise.
+  // Makes the pipe and starts the thread; 1 on success, 0 (logged) otherwise,
+  // with the cause in StartError.
   int Start();
+  // Why the last Start failed: an errno value (never 0 after a failure); 0
+  // after a Start that succeeded.
+  int StartError() const { return start_error_; }
   // Ends the thread and waits for it; no sink call is made after Stop began
   // (a call under way finishes). Returns 1.
   int Stop();
@@ -91,6 +95,7 @@ class CPipeServer : private PipeStreamChannel::Delegate {
   std::atomic<uint32_t> wait_client_until_{kNoDeadline};
   std::u16string pipe_name_;  // set by Start before the thread exists
   std::string socket_path_;
+  int start_error_ = 0;
   std::thread thread_;
 
   CriticalSectionLock lock_;  // the send queue

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bridge/raw_pipe_client_testlib.h"
+#include "platform/load_following_deadline_testlib.h"
 #include "platform/local_socket.h"
 #include "platform/pipe_name.h"
 #include "platform/pipe_name_testlib.h"
@@ -177,9 +178,9 @@ TEST_F(PipeServerTest, AClosingClientGivesExactlyOneDisconnect) {
   Connect();
   client_.Close();
   ASSERT_TRUE(sink_.WaitFor(2));
-  const auto started = std::chrono::steady_clock::now();
+  vz::LoadFollowingDeadline limit(10000);
   server_.Stop();  // the thread has ended: the join is immediate
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+  EXPECT_FALSE(limit.Passed());
   EXPECT_EQ(sink_.Calls(), (std::vector<std::string>{"connect", "disconnect"}));
 }
 
@@ -263,9 +264,9 @@ TEST(PipeServerWait, WithoutADeadlineItWaitsAndStopEndsThatPromptlyAndSilently) 
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (sink.WaitClientCalls() < 1 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
   ASSERT_EQ(sink.WaitClientCalls(), 1);
-  const auto started = std::chrono::steady_clock::now();
+  vz::LoadFollowingDeadline limit(30000);
   server.Stop();
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+  EXPECT_FALSE(limit.Passed());
   EXPECT_TRUE(sink.Calls().empty());
 }
 

@@ -1,5 +1,6 @@
 #include "bridge/velzar_meet_application.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "bridge/log_masking.h"
 #include "bridge/message_type_scan.h"
 #include "bridge/native_message.h"
+#include "bridge/system_error_code.h"
 #include "common/scoped_lock.h"
 #include "common/trace_client.h"
 #include "platform/clock.h"
@@ -180,17 +182,19 @@ int CVelzarMeetApplication::HandleStartRequest(const JsonValue& message) {
 
   pipe_server_ = std::make_unique<CPipeServer>(this, ports_.pipe);
   if (!pipe_server_->Start()) {
-    // No pipe, no client can ever connect: say so instead of waiting for one.
-    VZ_LOG_ERROR("the pipe server did not start");
+    // No pipe, no client can ever connect: the page hears a failure and its
+    // cause (a system error with its code, the cause in a log line) instead
+    // of waiting for one, or of a plain stop that reads as an orderly end.
+    const int error = pipe_server_->StartError();
     pipe_server_.reset();
-    SendStatusMessage(0, "MEET_APP_STOPPED");
+    ReportStartFailure("the pipe to VelzarHub could not be made", error);
     return 0;
   }
 
   auto thread = std::make_unique<LauncherThread>();
   if (!thread->Start()) {
-    // No launcher, no client: say so instead of waiting for one.
-    SendStatusMessage(0, "MEET_APP_STOPPED");
+    // No launcher, no client: the same.
+    ReportStartFailure("the launcher's thread could not be started", EAGAIN);
     return 0;
   }
   launcher_ = std::make_unique<CLauncherDlg>(static_cast<IVelzarLauncherProviderSink*>(this), upgrade_disabled_,
@@ -283,6 +287,12 @@ void CVelzarMeetApplication::SendStatusAndExit(const char* type, int32_t code) {
   SendStatusMessage(code, type);
   exit_requested_ = true;
   ports_.process_exit->ExitProcess(0);
+}
+
+void CVelzarMeetApplication::ReportStartFailure(const char* what, int errno_value) {
+  VZ_LOG_ERROR("%s: %s (errno %d)", what, std::strerror(errno_value), errno_value);
+  onLog("host", "start failed: %s: %s (errno %d)", what, std::strerror(errno_value), errno_value);
+  SendStatusMessage(WindowsErrorFromErrno(errno_value), "PLUGIN_RESPONSE_SYSTEMERROR");
 }
 
 void CVelzarMeetApplication::OnConnect() { SendStatusMessage(0, "MEET_APP_STARTED"); }

@@ -106,6 +106,9 @@ class CVelzarMeetApplication : public IPipeCallback, public IVelzarLauncherProvi
   // Sends the status and asks for the end of the host, under the
   // application lock: nothing is written after it.
   void SendStatusAndExit(const char* type, int32_t code = 0);
+  // A start that cannot go on: a "host" log line naming `what` and the
+  // cause, then "PLUGIN_RESPONSE_SYSTEMERROR" with the cause's Windows code.
+  void ReportStartFailure(const char* what, int errno_value);
   // STDIN_WRITE of a message made of `count` parts (at most 8), written as
   // they lie behind one header.
   void WriteParts(const std::string_view* parts, size_t count);

@@ -420,6 +420,16 @@ TEST_F(ApplicationTest, AFloodOfTheApplicationsLinesAndReportsIsBudgetedAndSumma
             std::string::npos)
       << messages[vzbridge::kPageLogBurst];
   EXPECT_NE(messages.back().find("[APP] the next line"), std::string::npos);
+  // One line held back is said too.
+  app->OnReceiveLog("held back");
+  clock_.AdvanceMs(vzbridge::kPageLogRefillMs);
+  app->OnReceiveLog("after one held back");
+  messages = output_.Messages();
+  ASSERT_EQ(messages.size(), vzbridge::kPageLogBurst + 4);
+  EXPECT_NE(messages[vzbridge::kPageLogBurst + 2].find(
+                "[host] 1 lines of the application's log were not handed on to the page before the next one"),
+            std::string::npos)
+      << messages[vzbridge::kPageLogBurst + 2];
 
   TakeHostLogLines("");
   for (int i = 0; i < kFlood; ++i) app->OnReceiveTextData("{\"code\":0,\"type\":\"DS_SESSION_RESPONSE_X\"}");
@@ -445,7 +455,9 @@ TEST_F(ApplicationTest, AStartWithMissingParametersSaysStoppedInsteadOfWaiting) 
   app->stopApplication();
 }
 
-TEST_F(ApplicationTest, APipeThatCannotBeMadeSaysStoppedInsteadOfWaiting) {
+// A start that fails is a failure to the page, with its cause: never the
+// plain stop an orderly end gives.
+TEST_F(ApplicationTest, APipeThatCannotBeMadeIsASystemErrorWithItsCause) {
   const std::string not_a_folder = root_.path() + "/file";
   std::ofstream(not_a_folder) << "x";
   vz::ScopedEnvironmentVariable runtime("XDG_RUNTIME_DIR", not_a_folder.c_str());
@@ -453,7 +465,13 @@ TEST_F(ApplicationTest, APipeThatCannotBeMadeSaysStoppedInsteadOfWaiting) {
   EXPECT_EQ(Feed(*app, std::string("{\"type\":\"MEET_APP_REQUEST_START\",\"add_on_version\":\"") + kOwnVersion +
                            "\",\"meetid\":\"M1\",\"rosterid\":\"R1\"}"),
             0);
-  EXPECT_EQ(output_.NonLog(), std::vector<std::string>{"{\"code\":0,\"type\":\"MEET_APP_STOPPED\"}"});
+  // The runtime folder cannot be made inside a file: ENOTDIR, the path not found.
+  EXPECT_EQ(output_.NonLog(), std::vector<std::string>{"{\"code\":3,\"type\":\"PLUGIN_RESPONSE_SYSTEMERROR\"}"});
+  const std::vector<std::string> all = output_.Messages();
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_NE(all[0].find("[host] start failed: the pipe to VelzarHub could not be made: Not a directory"),
+            std::string::npos)
+      << all[0];
   EXPECT_TRUE(runner_.started.empty());
 }
 

@@ -2,8 +2,8 @@
 // The one token bucket behind every budget of what another party can make a
 // program do as often as it likes: log lines, key frames asked for, joins, a
 // member's commands. A limiter holds up to `burst` tokens, starts whole, and
-// earns one more every `refill_ms` until it is whole again; each allowed
-// action takes one.
+// earns one more every `refill_ms` (or `per_refill` more) until it is whole
+// again; each allowed action takes one.
 //
 // Time is a monotonic millisecond clock given by the caller. A clock that
 // goes back earns nothing and restarts the refill from the earlier time, so a
@@ -21,6 +21,9 @@ namespace vz {
 struct RateLimit {
   uint32_t burst = 1;      // tokens at once (at least one)
   uint64_t refill_ms = 1;  // one more token earned every refill_ms (at least 1)
+  // Tokens earned each refill_ms (at least one): for budgets of more than
+  // one token a millisecond (a budget of bytes in small units).
+  uint32_t per_refill = 1;
 };
 
 class RateLimiter {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -42,6 +43,23 @@ TEST(RateLimiterTest, ManyTokensAreTakenWholeOrNotAtAll) {
   EXPECT_TRUE(limiter.Take(now + 1000000, 10));
 }
 
+// More than a token a millisecond: each refill earns its tokens together,
+// never past the burst, and a key comes back whole no sooner than earned.
+TEST(RateLimiterTest, ARefillMayEarnSeveralTokens) {
+  RateLimiter limiter(RateLimit{100, 1, 8});
+  const uint64_t now = 5000;
+  EXPECT_TRUE(limiter.Take(now, 100));
+  EXPECT_FALSE(limiter.Take(now, 1));
+  EXPECT_FALSE(limiter.Whole(now + 12));
+  EXPECT_TRUE(limiter.Whole(now + 13));
+  EXPECT_TRUE(limiter.Take(now + 1, 8));
+  EXPECT_FALSE(limiter.Take(now + 1, 1));
+  EXPECT_FALSE(limiter.Take(now + 3, 17));
+  EXPECT_TRUE(limiter.Take(now + 3, 16));
+  EXPECT_FALSE(limiter.Take(now + 1000000, 101));
+  EXPECT_TRUE(limiter.Take(now + 1000000, 100));
+}
+
 TEST(RateLimiterTest, AKeyIsKeptUntilItsWholeBurstWouldHaveRefilledAndKeysAreApart) {
   KeyedRateLimiter<std::string> limiter(RateLimit{4, 1000});
   uint64_t now = 10000;
@@ -55,11 +73,20 @@ TEST(RateLimiterTest, AKeyIsKeptUntilItsWholeBurstWouldHaveRefilledAndKeysAreApa
   EXPECT_TRUE(limiter.Take("mallory", now));
   EXPECT_FALSE(limiter.Take("mallory", now)) << "a sweep forgot a key whose budget was spent";
   // Keys whose budget is whole again are forgotten: the table stays as small
-  // as the keys acting of late.
+  // as the keys acting of late. 5,000 keys acting once each, one every
+  // 10 ms: about a refill's worth (100) is spent in part at any time, so
+  // once the sweeps forgot the 1,000 above, the table keeps about that.
   now += 10000;
-  for (int i = 0; i < 1000; ++i) EXPECT_TRUE(limiter.Take("later " + std::to_string(i), now + i));
-  EXPECT_LE(limiter.Size(), 2u * 1000 + 64);
-  EXPECT_GE(limiter.Size(), 1000u);
+  constexpr int kLater = 5000;
+  constexpr uint64_t kEveryMs = 10;
+  constexpr size_t kActingOfLate = 1000 / kEveryMs;
+  size_t largest = 0;
+  for (int i = 0; i < kLater; ++i) {
+    EXPECT_TRUE(limiter.Take("later " + std::to_string(i), now + static_cast<uint64_t>(i) * kEveryMs));
+    if (i >= kLater / 2) largest = std::max(largest, limiter.Size());
+  }
+  EXPECT_LE(largest, 4 * kActingOfLate + 64);
+  EXPECT_GE(limiter.Size(), kActingOfLate);
 }
 
 }  // namespace

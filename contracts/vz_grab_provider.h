@@ -12,6 +12,12 @@
 #include "contracts/capture_records.h"
 #include "contracts/session_records.h"
 
+// The send backlog (bytes queued and not yet taken by the server) above
+// which the capture holds its rounds, and at or below which it takes them up
+// again: all a backlog tells the capture, so a transport may tell it only
+// when the backlog crosses this (SetSendBacklog).
+inline constexpr uint32_t kCaptureBacklogLimit = 16000;
+
 class IVzGrabProvider {
  public:
   virtual MonitorList* GetMonitorList() = 0;                      // 0

@@ -17,6 +17,8 @@
 #include <string>
 #include <thread>
 
+#include "platform/load_following_deadline_testlib.h"
+
 namespace vz {
 namespace {
 
@@ -223,11 +225,11 @@ TEST(DownloaderCancel, AStalledTransferAbortsThroughTheSink) {
   LoopbackHttpServer server(200, PatternBytes(400000), true);
   const std::string target = folder.path() + "/fetched.bin";
   RecordingSink sink(/*abort_at=*/200000);
-  const auto started = std::chrono::steady_clock::now();
+  LoadFollowingDeadline limit(30000);
   const DownloadResult result = CreateDownloader()->DownloadToFile(server.Url("/slow"), target, 0600, &sink);
   EXPECT_EQ(result.code, kDownloadCancelled);
   // Well below the minute a stalled transfer lasts when nothing aborts it.
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+  EXPECT_FALSE(limit.Passed());
   EXPECT_EQ(sink.last_received, 200000u);
   EXPECT_FALSE(Exists(target));
 }

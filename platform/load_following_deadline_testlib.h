@@ -29,6 +29,9 @@ class LoadFollowingDeadline {
   bool Passed();
   // The wall time since made.
   uint64_t elapsed_ms() const { return clock_.NowMs() - start_ms_; }
+  // The time counted up to the last Passed(): the wall time it spans, each
+  // stretch in the share of a core the load then gave a task.
+  double counted_ms() const { return counted_ms_; }
 
  private:
   const Clock& clock_;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/local_socket_address.h"
 #include "platform/platform_log.h"
 
 namespace vz {
@@ -118,13 +119,12 @@ int LocalSocket::Release() { return std::exchange(fd_, -1); }
 ConnectResult ConnectLocalSocket(const std::string& path, LocalSocket* socket) {
   ConnectResult result;
   sockaddr_un address{};
-  if (path.empty() || path.size() >= sizeof(address.sun_path)) {
+  socklen_t length = 0;
+  if (!MakeLocalSocketAddress(path, &address, &length)) {
     result.error = ENAMETOOLONG;
-    PlatformLog("ConnectLocalSocket: path of %zu bytes does not fit", path.size());
+    PlatformLog("ConnectLocalSocket: name of %zu bytes does not fit", path.size());
     return result;
   }
-  address.sun_family = AF_UNIX;
-  std::memcpy(address.sun_path, path.data(), path.size());
 
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) {
@@ -135,8 +135,15 @@ ConnectResult ConnectLocalSocket(const std::string& path, LocalSocket* socket) {
   LocalSocket candidate(fd);
   int rc;
   do {
-    rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address));
+    rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), length);
   } while (rc != 0 && errno == EINTR);
+  // Any user may listen on an abstract name (no folder's permissions keep
+  // others out): only one of this user's own processes is talked to.
+  if (rc == 0 && IsAbstractSocketName(path) && !candidate.PeerIsCurrentUser()) {
+    result.error = EACCES;
+    PlatformLog("ConnectLocalSocket: %s is another user's; not connected", PrintableSocketName(path).c_str());
+    return result;
+  }
   if (rc == 0) {
     result.status = ConnectStatus::kConnected;
     *socket = std::move(candidate);

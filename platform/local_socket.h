@@ -77,10 +77,18 @@ struct ConnectResult {
   int error = 0;
 };
 
-// One connection attempt to the listener at `path`; never blocks. On
-// kConnected `socket` holds the non-blocking connection. Retrying is up to
-// the caller, which owns the time budget.
+// One connection attempt to the listener at `path` (a file's path, or a name
+// in the abstract namespace: its first byte NUL, see local_socket_address.h);
+// never blocks. On kConnected `socket` holds the non-blocking connection. A
+// listener on an abstract name that runs as another user is refused
+// (kFailed, EACCES); with no listener an abstract name reads as kBusy, as it
+// does between a listener's Bind and Listen. Retrying is up to the caller,
+// which owns the time budget.
 ConnectResult ConnectLocalSocket(const std::string& path, LocalSocket* socket);
+
+// A socket's name as a log line shows it: an abstract name with '@' for its
+// leading NUL, a path as it is.
+std::string PrintableSocketName(const std::string& name);
 
 // A connected pair of non-blocking sockets (socketpair), for tests and
 // benchmarks.

@@ -8,6 +8,7 @@
 
 #include <cstring>
 
+#include "platform/local_socket_address.h"
 #include "platform/platform_log.h"
 
 namespace vz {
@@ -15,29 +16,36 @@ namespace vz {
 bool LocalSocketListener::Bind(const std::string& path) {
   Close();
   sockaddr_un address{};
-  if (path.empty() || path.size() >= sizeof(address.sun_path)) {
-    PlatformLog("LocalSocketListener: path of %zu bytes does not fit", path.size());
+  socklen_t length = 0;
+  if (!MakeLocalSocketAddress(path, &address, &length)) {
+    PlatformLog("LocalSocketListener: name of %zu bytes does not fit", path.size());
+    errno = ENAMETOOLONG;
     return false;
   }
-  address.sun_family = AF_UNIX;
-  std::memcpy(address.sun_path, path.data(), path.size());
+  const std::string shown = PrintableSocketName(path);
 
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) {
     PlatformLog("LocalSocketListener: socket failed, errno %d", errno);
     return false;
   }
-  if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
-    PlatformLog("LocalSocketListener: bind %s failed, errno %d", path.c_str(), errno);
+  if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0) {
+    const int error = errno;
+    PlatformLog("LocalSocketListener: bind %s failed, errno %d", shown.c_str(), error);
     ::close(fd);
+    errno = error;
     return false;
   }
   fd_ = fd;
   path_ = path;
-  // The folder is private already; the socket file is made so as well.
-  if (::chmod(path.c_str(), 0600) != 0) {
-    PlatformLog("LocalSocketListener: chmod %s failed, errno %d", path.c_str(), errno);
+  // An abstract name has no file to protect (connecting ends check who
+  // listens); the folder is private already and the socket file is made so
+  // as well.
+  if (!IsAbstractSocketName(path) && ::chmod(path.c_str(), 0600) != 0) {
+    const int error = errno;
+    PlatformLog("LocalSocketListener: chmod %s failed, errno %d", shown.c_str(), error);
     Close();
+    errno = error;
     return false;
   }
   return true;
@@ -49,7 +57,9 @@ bool LocalSocketListener::Listen(int backlog) {
     return false;
   }
   if (::listen(fd_, backlog) != 0) {
-    PlatformLog("LocalSocketListener: listen %s failed, errno %d", path_.c_str(), errno);
+    const int error = errno;
+    PlatformLog("LocalSocketListener: listen %s failed, errno %d", PrintableSocketName(path_).c_str(), error);
+    errno = error;
     return false;
   }
   return true;
@@ -82,7 +92,7 @@ void LocalSocketListener::Close() {
     fd_ = -1;
   }
   if (!path_.empty()) {
-    ::unlink(path_.c_str());
+    if (!IsAbstractSocketName(path_)) ::unlink(path_.c_str());
     path_.clear();
   }
 }

@@ -1,9 +1,10 @@
 #pragma once
 // The listening end of a Unix-domain stream socket at a path in the per-user
-// folder. Binding and listening are separate steps: between them the path
-// exists but refuses connections, which is how a busy server looks to a
-// client. The socket file is made private (mode 0600) and removed again when
-// the listener closes.
+// folder, or at a name in the abstract namespace (first byte NUL: no file).
+// Binding and listening are separate steps: between them the path exists but
+// refuses connections, which is how a busy server looks to a client. The
+// socket file is made private (mode 0600) and removed again when the
+// listener closes; an abstract name goes with the socket.
 #include <string>
 
 #include "platform/local_socket.h"
@@ -17,8 +18,9 @@ class LocalSocketListener {
   LocalSocketListener(const LocalSocketListener&) = delete;
   LocalSocketListener& operator=(const LocalSocketListener&) = delete;
 
-  // Creates the socket file at `path`; fails (logged) when something is
-  // already there or the path does not fit.
+  // Creates the socket file at `path` (or takes the abstract name); fails
+  // (logged, errno set) when something is already there or the name does
+  // not fit.
   bool Bind(const std::string& path);
   // Starts taking connections; after Bind.
   bool Listen(int backlog);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -12,6 +14,7 @@
 
 #include "platform/local_socket_listener.h"
 #include "platform/local_socket_poll.h"
+#include "platform/test_requirement_testlib.h"
 
 namespace {
 
@@ -145,6 +148,51 @@ TEST(LocalSocketPollTest, HangupIsReportedWithoutBeingAsked) {
   ASSERT_TRUE(vz::CreateLocalSocketPair(&a, &b));
   b.Close();
   EXPECT_TRUE(WaitReady(a.Fd(), 0, 0) & vz::kPollHangup);
+}
+
+// No folder's permissions keep other users off an abstract name: a client
+// connects only to a listener of its own user, and says why it does not.
+TEST(LocalSocketPeerTest, AnAbstractNameHeldByAnotherUserIsNotConnectedTo) {
+  if (vz::CurrentUserId() != 0) {
+    VZ_SKIP_TEST_WITHOUT(vz::kNeedsRoot) << "only root runs a listener as another user (uid 65534)";
+  }
+  const std::string name = std::string(1, '\0') + "vz-local-socket-test/" + std::to_string(::getpid());
+  int ready[2], done[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(done), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The other user's listener: says whether it listens, then holds the
+    // name until the test closes its end.
+    ::close(ready[0]);
+    ::close(done[1]);
+    char state = 'n';
+    vz::LocalSocketListener listener;
+    if (::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0) {
+      state = listener.Bind(name) && listener.Listen(1) ? 'y' : 'b';
+    }
+    (void)!::write(ready[1], &state, 1);
+    char byte;
+    (void)!::read(done[0], &byte, 1);
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  ::close(done[0]);
+  char state = 0;
+  ASSERT_EQ(::read(ready[0], &state, 1), 1);
+  vz::ConnectResult result;
+  vz::LocalSocket socket;
+  if (state == 'y') result = vz::ConnectLocalSocket(name, &socket);
+  ::close(done[1]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ::close(ready[0]);
+  if (state == 'n') VZ_SKIP_TEST_WITHOUT(vz::kNeedsUserSwitch) << "this system does not let the test switch to uid 65534";
+  ASSERT_EQ(state, 'y') << "the other user's listener did not start";
+  EXPECT_EQ(result.status, vz::ConnectStatus::kFailed);
+  EXPECT_EQ(result.error, EACCES);
+  EXPECT_EQ(socket.Fd(), -1);
 }
 
 }  // namespace

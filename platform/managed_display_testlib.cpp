@@ -2,8 +2,11 @@
 // window manager, as on a user's desktop, for the tests of programs that
 // must work there too.
 //
-//   vz_managed_display --manager M [--size WxH] -- <program> [args...]
+//   vz_managed_display --manager M [--size WxH[+WxH...]] -- <program> [args...]
 //
+// A size of two or more heads joined by '+' is a desktop of that many
+// monitors side by side: Xephyr with a screen a head and Xinerama, nested in
+// a private Xvfb (skipped, 77, when Xephyr is not installed).
 // M: a window manager (openbox, twm, metacity, fluxbox, icewm, xfwm4 with
 // its compositor, jwm, i3), a compositing manager alone (picom, xcompmgr),
 // or none (the bare server).
@@ -37,10 +40,13 @@ void NoteStop(int signal_number) { g_stop_signal = signal_number; }
 int Usage(const char* why) {
   std::fprintf(stderr,
                "vz_managed_display: %s\nusage: vz_managed_display --manager %s "
-               "[--size WxH] -- <program> [args...]\n",
+               "[--size WxH[+WxH...]] -- <program> [args...]\n",
                why, kManagers);
   return 2;
 }
+
+// One head or several joined by '+'.
+bool ParseHeads(const std::string& text, std::vector<vz::Size>* heads);
 
 bool ParseSize(const std::string& text, int* width, int* height) {
   int w = 0, h = 0;
@@ -53,11 +59,28 @@ bool ParseSize(const std::string& text, int* width, int* height) {
   return true;
 }
 
+bool ParseHeads(const std::string& text, std::vector<vz::Size>* heads) {
+  heads->clear();
+  size_t start = 0;
+  for (;;) {
+    const size_t plus = text.find('+', start);
+    vz::Size head;
+    if (!ParseSize(text.substr(start, plus == std::string::npos ? std::string::npos : plus - start), &head.width,
+                   &head.height) ||
+        heads->size() >= 4) {
+      return false;
+    }
+    heads->push_back(head);
+    if (plus == std::string::npos) return true;
+    start = plus + 1;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string manager_name;
-  int width = 1280, height = 1024;
+  std::vector<vz::Size> heads = {{1280, 1024}};
   int first = argc;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -66,10 +89,13 @@ int main(int argc, char** argv) {
       break;
     }
     if (arg == "--help" || arg == "-h") {
-      std::printf("usage: vz_managed_display --manager %s [--size WxH] -- <program> [args...]\n", kManagers);
+      std::printf("usage: vz_managed_display --manager %s [--size WxH[+WxH...]] -- <program> [args...]\n"
+                  "A size of heads joined by '+' is a desktop of that many monitors side by side (Xephyr).\n",
+                  kManagers);
       return 0;
     }
-    if (i + 1 >= argc) return Usage(("\"" + arg + "\" needs a value or is unknown").c_str());
+    if (arg != "--manager" && arg != "--size") return Usage(("unknown option \"" + arg + "\"").c_str());
+    if (i + 1 >= argc) return Usage(("\"" + arg + "\" needs a value").c_str());
     if (arg == "--manager") {
       manager_name = argv[++i];
       if (!vz::X11WindowManager::IsKnown(manager_name) && !vz::X11CompositingManager::IsKnown(manager_name) &&
@@ -77,7 +103,9 @@ int main(int argc, char** argv) {
         return Usage("unknown manager");
       }
     } else if (arg == "--size") {
-      if (!ParseSize(argv[++i], &width, &height)) return Usage("the size is WxH, from 320x240 to 8192x8192");
+      if (!ParseHeads(argv[++i], &heads)) {
+        return Usage("the size is WxH, from 320x240 to 8192x8192, or up to four such joined by '+'");
+      }
     } else {
       return Usage(("unknown option \"" + arg + "\"").c_str());
     }
@@ -87,7 +115,7 @@ int main(int argc, char** argv) {
 
   std::string why;
   vz::XvfbServer server;
-  if (!server.Start(&why, width, height)) {
+  if (!server.StartWithHeads(&why, heads)) {
     std::fprintf(stderr, "vz_managed_display: %s\n", why.c_str());
     return why.find("not installed") != std::string::npos ? kSkipped : 1;
   }
@@ -102,8 +130,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vz_managed_display: %s\n", why.c_str());
     return why.find("not installed") != std::string::npos ? kSkipped : 1;
   }
-  std::printf("vz_managed_display: Xvfb %s of %dx%d under %s\n", server.display().c_str(), width, height,
-              manager_name.c_str());
+  std::string size;
+  for (const vz::Size& head : heads) {
+    size += (size.empty() ? "" : "+") + std::to_string(head.width) + "x" + std::to_string(head.height);
+  }
+  std::printf("vz_managed_display: %s %s of %s under %s\n", heads.size() > 1 ? "Xephyr" : "Xvfb",
+              server.display().c_str(), size.c_str(), manager_name.c_str());
   std::fflush(stdout);
 
   struct sigaction action {};

@@ -2,6 +2,8 @@
 
 #include <sys/un.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <utility>
 
 #include "platform/platform_log.h"
@@ -19,6 +21,18 @@ bool StartsWithPrefix(std::string_view name) {
   }
   return true;
 }
+
+// 64-bit FNV-1a: the runtime folder's key in an abstract pipe name.
+uint64_t Fnv1a64(std::string_view text) {
+  uint64_t hash = 0xcbf29ce484222325ull;
+  for (char c : text) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 0x100000001b3ull;
+  }
+  return hash;
+}
+
+constexpr char kAbstractPipePrefix[] = "velzar-pipe/";
 
 bool IsNameCharacter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
@@ -54,13 +68,16 @@ bool PipeNameToSocketPath(std::string_view pipe_name, std::string* socket_path) 
     PlatformLog("PipeNameToSocketPath: no per-user folder for the pipe");
     return false;
   }
-  std::string path = folder;
-  path += '/';
-  for (char c : name) path += LowerAscii(c);
-  path += ".sock";
+  std::string lower;
+  for (char c : name) lower += LowerAscii(c);
+  std::string path = folder + "/" + lower + ".sock";
   if (path.size() >= sizeof(sockaddr_un{}.sun_path)) {
-    PlatformLog("PipeNameToSocketPath: socket path %s is too long", path.c_str());
-    return false;
+    // A long folder's path does not fit a socket address: the pipe is named
+    // in the abstract namespace instead, after the folder, so that only ends
+    // that share the folder meet.
+    char folder_key[17];
+    std::snprintf(folder_key, sizeof(folder_key), "%016llx", static_cast<unsigned long long>(Fnv1a64(folder)));
+    path = std::string(1, '\0') + kAbstractPipePrefix + folder_key + "/" + lower;
   }
   *socket_path = std::move(path);
   return true;

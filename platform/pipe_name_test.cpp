@@ -6,6 +6,9 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/local_socket.h"
+#include "platform/local_socket_listener.h"
+#include "platform/local_socket_poll.h"
 #include "platform/user_folders.h"
 
 namespace {
@@ -80,24 +83,68 @@ TEST_F(PipeNameTest, UnsafeOrMalformedNamesAreRefused) {
   EXPECT_FALSE(vz::PipeNameToSocketPath(u"\\\\.\\pipe\\\u0130x", &path));  // no case-folding beyond ASCII
 }
 
-TEST_F(PipeNameTest, PathTooLongForASocketAddressIsRefused) {
-  const std::string deep = folder_ + "/" + std::string(60, 'd');
-  ::setenv("XDG_RUNTIME_DIR", deep.c_str(), 1);
-  std::string path;
-  EXPECT_FALSE(vz::PipeNameToSocketPath("\\\\.\\pipe\\" + std::string(40, 'a'), &path));
-
-  // A socket address holds 107 bytes and the closing NUL: a path of exactly
-  // 107 bytes maps, one of 108 does not.
+// A path of exactly 107 bytes (a socket address holds 107 and the closing
+// NUL) is the folder's file; one byte more, or any longer folder, is a name
+// in the abstract namespace that both ends of that folder meet at, and ends
+// of another folder do not.
+TEST_F(PipeNameTest, APathTooLongForASocketAddressBecomesAnAbstractNameOfItsFolder) {
   const std::string name = "\\\\.\\pipe\\" + std::string(kLongestName, 'a');
   const size_t fixed = folder_.size() + std::string("//velzar/").size() + kLongestName + std::string(".sock").size();
   ASSERT_LT(fixed, 107u);
+  std::string path;
   const std::string fits = folder_ + "/" + std::string(107 - fixed, 'f');
   ::setenv("XDG_RUNTIME_DIR", fits.c_str(), 1);
   ASSERT_TRUE(vz::PipeNameToSocketPath(name, &path));
-  EXPECT_EQ(path.size(), 107u);
+  EXPECT_EQ(path, fits + "/velzar/" + std::string(kLongestName, 'a') + ".sock");
+
   const std::string one_more = folder_ + "/" + std::string(108 - fixed, 'f');
   ::setenv("XDG_RUNTIME_DIR", one_more.c_str(), 1);
-  EXPECT_FALSE(vz::PipeNameToSocketPath(name, &path));
+  std::string abstract;
+  ASSERT_TRUE(vz::PipeNameToSocketPath(name, &abstract));
+  ASSERT_FALSE(abstract.empty());
+  EXPECT_EQ(abstract[0], '\0');
+  EXPECT_LE(abstract.size(), 107u);
+  EXPECT_NE(abstract.find("/" + std::string(kLongestName, 'a')), std::string::npos);
+  std::string again;
+  ASSERT_TRUE(vz::PipeNameToSocketPath(u"\\\\.\\PIPE\\" + std::u16string(kLongestName, u'A'), &again));
+  EXPECT_EQ(again, abstract);
+
+  const std::string other = folder_ + "/" + std::string(108 - fixed, 'g');
+  ::setenv("XDG_RUNTIME_DIR", other.c_str(), 1);
+  std::string elsewhere;
+  ASSERT_TRUE(vz::PipeNameToSocketPath(name, &elsewhere));
+  EXPECT_NE(elsewhere, abstract);
+}
+
+// Both ends of a pipe under a 100-character folder meet: the listener takes
+// the name and a client connects to it.
+TEST_F(PipeNameTest, BothEndsMeetUnderAHundredCharacterFolder) {
+  const std::string deep = folder_ + "/" + std::string(100 - folder_.size() - 1, 'd');
+  ASSERT_EQ(deep.size(), 100u);
+  ::setenv("XDG_RUNTIME_DIR", deep.c_str(), 1);
+  std::string path;
+  ASSERT_TRUE(vz::PipeNameToSocketPath("\\\\.\\pipe\\0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0", &path));
+  vz::LocalSocketListener listener;
+  ASSERT_TRUE(listener.Bind(path));
+  vz::LocalSocket early;
+  EXPECT_EQ(vz::ConnectLocalSocket(path, &early).status, vz::ConnectStatus::kBusy);  // bound, not listening
+  ASSERT_TRUE(listener.Listen(1));
+  vz::LocalSocket client;
+  ASSERT_EQ(vz::ConnectLocalSocket(path, &client).status, vz::ConnectStatus::kConnected);
+  vz::LocalSocket served;
+  ASSERT_EQ(listener.Accept(&served).status, vz::IoStatus::kOk);
+  ASSERT_EQ(client.Write("x", 1).status, vz::IoStatus::kOk);
+  char got = 0;
+  vz::PollItem item{served.Fd(), vz::kPollReadable};
+  ASSERT_EQ(vz::PollDescriptors(&item, 1, -1), 1);
+  ASSERT_EQ(served.Read(&got, 1).status, vz::IoStatus::kOk);
+  EXPECT_EQ(got, 'x');
+  // A second listener on the same name is refused while the first holds it;
+  // once it closes the name is free again.
+  vz::LocalSocketListener second;
+  EXPECT_FALSE(second.Bind(path));
+  listener.Close();
+  EXPECT_TRUE(second.Bind(path));
 }
 
 }  // namespace

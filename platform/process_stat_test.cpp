@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <vector>
+
 #include "platform/process.h"
 
 namespace vz {
@@ -37,6 +39,15 @@ TEST(ProcessStat, CpuTimeGrowsWithWorkDone) {
   }
   EXPECT_GT(after.cpu_ms, before.cpu_ms);
   EXPECT_LT(after.cpu_ms - before.cpu_ms, 60000u);
+}
+
+TEST(ProcessStat, ResidentMemoryGrowsWithPagesTouched) {
+  ProcessStat before, after;
+  ASSERT_TRUE(ReadProcessStat(ProcessId(), &before));
+  constexpr size_t kTouched = 64u << 20;
+  std::vector<char> pages(kTouched, 1);
+  ASSERT_TRUE(ReadProcessStat(ProcessId(), &after));
+  EXPECT_GE(after.resident_kib, before.resident_kib + kTouched / 1024 / 2) << int(pages[kTouched - 1]);
 }
 
 TEST(ProcessStat, AnEndedUnreapedChildReadsAsZombie) {

@@ -9,6 +9,7 @@
 
 #include "platform/clock.h"
 #include "platform/file_system.h"
+#include "platform/load_following_deadline_testlib.h"
 
 namespace vz {
 namespace {
@@ -67,11 +68,12 @@ TEST(ProcessTest, WaitGivesUpAtItsTimeoutAndTheChildLivesOn) {
   std::string error;
   int pid = SpawnProcess("/bin/sleep", {"sleep", "30"}, &error);
   ASSERT_GT(pid, 0) << error;
-  uint64_t start = MonotonicMs();
+  LoadFollowingDeadline limit(10000);
   int exit_code = -1;
   EXPECT_FALSE(WaitForProcess(pid, 50, &exit_code));
-  // Far below the child's 30 s, however loaded the machine.
-  EXPECT_LT(MonotonicMs() - start, 10000u);
+  // Far below the child's 30 s, however loaded the machine (the limit
+  // follows it).
+  EXPECT_FALSE(limit.Passed());
   EXPECT_TRUE(IsProcessAlive(pid));
 
   ASSERT_EQ(::kill(pid, SIGKILL), 0);

@@ -48,7 +48,8 @@
 # says so, with its size and the folders in it to read.
 # First the Debian packages it needs are installed where missing
 # (scripts/setup.sh: as root, or through sudo, which may ask for the
-# password). Exit 0 when the meetings passed; 2 for a wrong option; 3 when
+# password). Exit 0 when the meetings passed; 2 for a wrong option, or a
+# display (--display, else $DISPLAY) smaller than the meeting needs; 3 when
 # packages are missing and cannot be installed (no sudo, or sudo refused):
 # their names and the one command an administrator runs are printed; another
 # non-zero code when a build or a meeting failed.
@@ -57,6 +58,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 keep=0
 video=0
 size=""
+display=""
 duration=""
 changes=""
 share_args=()
@@ -69,6 +71,7 @@ while [ $# -gt 0 ]; do
     --display|--duration|--language|--size)
       [ $# -ge 2 ] || { echo "$0: $1 needs a value" >&2; echo "$usage" >&2; exit 2; }
       [ "$1" = --size ] && size=$2
+      [ "$1" = --display ] && display=$2
       [ "$1" = --duration ] && duration=$2
       share_args+=("$1" "$2"); video_args+=("$1" "$2"); shift ;;
     --changes-per-second)
@@ -87,13 +90,26 @@ done
 # meeting are refused here. The smallest screens are the demonstrations' own
 # (kMinScreenWidth/Height in sharing_demo.cpp, kScreenSize in video_demo.cpp).
 refuse() { echo "$0: $1" >&2; echo "$usage" >&2; exit 2; }
+# One smallest screen a meeting, for a private Xvfb's --size and for the
+# display the meeting runs on when there is one.
+if [ $video -eq 1 ]; then min_width=1280 min_height=720 meeting="the video meeting (both 640x480 panels side by side)"
+else min_width=1024 min_height=720 meeting="the sharing meeting (its desktop's windows apart, a sharp picture)"; fi
 if [ -n "$size" ]; then
   [[ "$size" =~ ^([1-9][0-9]{0,3})x([1-9][0-9]{0,3})$ ]] ||
     refuse "--size takes a width and a height in pixels such as 1920x1080, not \"$size\""
-  if [ $video -eq 1 ]; then min_width=1280 min_height=720 meeting="the video meeting (both 640x480 panels side by side)"
-  else min_width=1024 min_height=720 meeting="the sharing meeting (its desktop's windows apart, a sharp picture)"; fi
   if [ "${BASH_REMATCH[1]}" -lt $min_width ] || [ "${BASH_REMATCH[2]}" -lt $min_height ]; then
     refuse "--size $size: the screen is too small; $meeting needs at least ${min_width}x${min_height}"
+  fi
+fi
+# The meetings run on --display, else $DISPLAY (a private Xvfb only without
+# either); its size is read where xdpyinfo is installed already (the set-up
+# installs it; without it the demonstration itself refuses a small screen).
+existing=${display:-${DISPLAY:-}}
+if [ -n "$existing" ] && command -v xdpyinfo >/dev/null 2>&1; then
+  dimensions=$(xdpyinfo -display "$existing" 2>/dev/null | awk '/dimensions:/ && !seen { print $2; seen = 1 }' || true)
+  if [[ "$dimensions" =~ ^([0-9]+)x([0-9]+)$ ]] &&
+     { [ "${BASH_REMATCH[1]}" -lt $min_width ] || [ "${BASH_REMATCH[2]}" -lt $min_height ]; }; then
+    refuse "the display $existing is $dimensions, too small; $meeting needs at least ${min_width}x${min_height}"
   fi
 fi
 if [ -n "$duration" ] && { ! [[ "$duration" =~ ^[0-9]{1,4}$ ]] || [ "$duration" -lt 2 ] || [ "$duration" -gt 3600 ]; }; then

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The main job's script in a tree of the test's own making, whose set-up and
 # build are stand-ins that write down that they ran: a malformed or too
-# small --size, or a bad --duration, is refused before either runs, naming
-# the smallest screen; a good one reaches the set-up; a run whose build
+# small --size, an existing display (--display) too small, or a bad
+# --duration, is refused before either runs, naming the smallest screen; a good one reaches the set-up; a run whose build
 # fails names what its kept folder holds, and only what it holds.
 # Usage: run_test.sh <source-root>
 set -uo pipefail
@@ -53,6 +53,26 @@ refused "such as 1920x1080" --size 1920X1080
 refused "such as 1920x1080" --size 0x0
 refused "from 2 to 3600" --duration 1
 refused "from 2 to 3600" --duration 5s
+refused "from 1 to 120" --changes-per-second 0
+refused "from 1 to 120" --changes-per-second 121
+refused "from 1 to 120" --changes-per-second 30x
+refused "the sharing meeting's" --changes-per-second 30 --video
+
+# An existing display too small for the meeting is refused the same way, with
+# the same smallest screen; one the meeting can use goes on to the set-up.
+if command -v Xvfb >/dev/null 2>&1 && command -v xdpyinfo >/dev/null 2>&1; then
+  Xvfb -displayfd 3 -screen 0 1024x720x24 -nolisten tcp 3>"$work/display-number" >/dev/null 2>&1 &
+  xvfb=$!
+  for _ in $(seq 1 200); do [ -s "$work/display-number" ] && break; sleep 0.05; done
+  small=":$(head -n1 "$work/display-number")"
+  refused "the display $small is 1024x720, too small; the video meeting" --video --display "$small"
+  run 3 --display "$small"
+  [ $rc -eq 3 ] && [ "$calls" = "setup " ] ||
+    { echo "FAIL: run.sh --display $small (1024x720) should reach the set-up; it exited $rc, ran: ${calls:-nothing}"; fail=1; }
+  kill "$xvfb"; wait "$xvfb" 2>/dev/null
+else
+  echo "(Xvfb or xdpyinfo not installed: the existing display's size is not tried)"
+fi
 
 # A size the meeting can use goes on to the set-up (which stops the run).
 run 3 --video --size 1440x900

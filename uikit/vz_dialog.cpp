@@ -174,9 +174,27 @@ void CVzDialog::SetWindowText(const std::u16string& text) {
   if (window_) window_->SetTitle(vz::Utf16ToUtf8(text));
 }
 
+vz::Rect CVzDialog::UserMonitorWorkArea() const {
+  vz::WindowSystem& system = window_->system();
+  const std::vector<vz::MonitorArea> monitors = system.Monitors();
+  // The monitor of the window with the focus, when it is one of ours; else
+  // the pointer's: where the user looks, not the middle of a desktop that
+  // may straddle two monitors.
+  const vz::Window* active = system.ActiveWindow();
+  vz::Rect looked_at;
+  if (active != nullptr && active != window_.get() && active->IsVisible()) {
+    looked_at = active->bounds();
+  } else {
+    const vz::Point pointer = system.PointerPosition();
+    looked_at = vz::Rect{pointer.x, pointer.y, pointer.x + 1, pointer.y + 1};
+  }
+  const vz::MonitorArea* monitor = vz::MonitorOfRect(monitors, looked_at);
+  return monitor != nullptr ? monitor->work_area : system.WorkArea();
+}
+
 void CVzDialog::CenterWindow(vz::Window* parent) {
   if (!window_) return;
-  const vz::Rect area = parent != nullptr && parent->IsVisible() ? parent->bounds() : window_->system().WorkArea();
+  const vz::Rect area = parent != nullptr && parent->IsVisible() ? parent->bounds() : UserMonitorWorkArea();
   const vz::Rect b = window_->bounds();
   window_->Move(area.left + (area.Width() - b.Width()) / 2, area.top + (area.Height() - b.Height()) / 2);
 }

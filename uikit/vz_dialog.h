@@ -55,10 +55,15 @@ class CVzDialog : public vz::WindowDelegate {
   bool SetDlgItemText(uint32_t id, const std::u16string& text);
   std::u16string GetDlgItemText(uint32_t id) const;
   void SetWindowText(const std::u16string& text);
-  // Centres the window over the parent's bounds, or in the work area.
+  // Centres the window over the parent's bounds, or in the work area of the
+  // monitor the user looks at: the one of our window with the focus, else
+  // the pointer's (the nearest monitor when it is on none).
   void CenterWindow(vz::Window* parent = nullptr);
   // Gives the keyboard focus to a control.
   void GotoDlgCtrl(uint32_t id);
+
+ private:
+  vz::Rect UserMonitorWorkArea() const;
 
  protected:
   // After the controls exist and before the window shows. False: the dialog

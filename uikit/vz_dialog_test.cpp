@@ -133,6 +133,31 @@ TEST_F(DialogTest, TheOwnerIsDisabledWhileTheDialogRuns) {
   EXPECT_TRUE(owner->IsEnabled());
 }
 
+// On a desktop of two monitors a dialog without a parent shows on the one the
+// user looks at (the pointer's, or our focused window's), whole, never in the
+// middle of the desktop across both.
+TEST_F(DialogTest, WithoutAParentTheDialogIsCentredOnTheMonitorTheUserLooksAt) {
+  system_->SetMonitors({{vz::Rect{0, 0, 400, 600}, vz::Rect{0, 0, 400, 560}, true, "left"},
+                        {vz::Rect{400, 0, 800, 600}, vz::Rect{400, 40, 800, 600}, false, "right"}});
+  system_->SetPointerPosition({700, 100});
+  CVzDialog on_pointer(300);
+  ASSERT_TRUE(on_pointer.Create(nullptr, system_.get()));
+  EXPECT_EQ(on_pointer.window()->bounds(), (vz::Rect{450, 260, 750, 380}));  // the right monitor's work area
+  on_pointer.DestroyWindow();
+
+  struct Plain : vz::WindowDelegate {
+    void OnPaint(vz::Canvas&) override {}
+  } plain;
+  vz::WindowParams params;
+  params.bounds = vz::Rect::FromXYWH(20, 20, 100, 100);
+  auto focused = system_->CreateWindow(params, &plain);
+  focused->Show();
+  focused->Focus();
+  CVzDialog on_focus(300);
+  ASSERT_TRUE(on_focus.Create(nullptr, system_.get()));
+  EXPECT_EQ(on_focus.window()->bounds(), (vz::Rect{50, 220, 350, 340}));  // the left one's
+}
+
 class EditBoxTest : public DialogTest {
  protected:
   void SetUp() override {

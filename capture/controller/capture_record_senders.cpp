@@ -51,7 +51,7 @@ bool CSharingBaseController::SendSharingInfo() {
   info->BlockHeight = block_height_;
   info->IsDesktopSharing = monitors_.SharesMonitors() ? 1 : 0;
   info->SharedRect = monitors_.SharedBox();
-  info->MonitorCount = monitors_.CapturedMonitors(info->Monitors, kMaxMonitors);
+  info->MonitorCount = monitors_.SharingInfoMonitors(info->Monitors, kMaxMonitors);
   for (const ApplicationInfo& app : monitors_.SharedApplications()) {
     if (info->ApplicationCount == kMaxSharedApplications) break;
     info->Applications[info->ApplicationCount++] = app;
@@ -204,12 +204,13 @@ bool CSharingBaseController::GetMonochromeCursor(CaptureMouseInfo* record, const
   return true;
 }
 
-bool CSharingBaseController::SendMouseInfo() {
+bool CSharingBaseController::SendMouseInfo(const vz::ScreenCursor* read) {
   if (send_buffer_.empty()) return false;
   if (IsStopping()) return true;
   if (cursor_capture_enabled_.load() == 0) return true;
-  vz::ScreenCursor cursor;
-  if (!capture_screen_ || !capture_screen_->ReadCursor(&cursor)) return true;
+  vz::ScreenCursor own;
+  if (read == nullptr && (!capture_screen_ || !capture_screen_->ReadCursor(&own))) return true;
+  const vz::ScreenCursor& cursor = read != nullptr ? *read : own;
   const bool visible = cursor.width > 0 && cursor.height > 0 && (!cursor.argb.empty() || !cursor.mono_mask.empty());
   MonitorInfo monitor{};
   if (!MonitorAtLogicalPoint(cursor.x, cursor.y, &monitor)) return true;

@@ -54,6 +54,12 @@ class LockedScreen : public vz::ScreenSource {
   bool CompositionEnabled() override {
     return shared_->With([](vz::ScreenDouble& s) { return s.CompositionEnabled(); });
   }
+  void TakeEvents() override {
+    shared_->With([](vz::ScreenDouble& s) {
+      s.TakeEvents();
+      return 0;
+    });
+  }
 
  private:
   std::shared_ptr<SharedScreen> shared_;

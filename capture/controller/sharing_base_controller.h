@@ -97,7 +97,7 @@ class CSharingBaseController : public CDsThread,
   bool IsOwnWindow(VzWindowHandle window);
 
   // A send backlog above this many bytes stops capture rounds.
-  static constexpr uint32_t kBacklogLimit = 16000;
+  static constexpr uint32_t kBacklogLimit = kCaptureBacklogLimit;
   // The stored backlog (0 below 200).
   uint32_t send_backlog_for_testing() const { return send_backlog_.load(std::memory_order_acquire); }
 
@@ -108,7 +108,9 @@ class CSharingBaseController : public CDsThread,
   // not fit the monitor is refused (logged) and nothing is sent.
   bool SendScreenData(int32_t monitor_id, const VzRect* monitor_rect, int32_t bits_per_pixel, const VzRect* box,
                       const CaptureMonitorImage& source);
-  bool SendMouseInfo();
+  // Reports the cursor's place (and its shape when it changed): as `read`
+  // when the round has read it already (one read a round), else read now.
+  bool SendMouseInfo(const vz::ScreenCursor* read = nullptr);
   // Fills the shape part of `record` (which has room for a 128 x 128 shape
   // at offset 1,600) from `cursor`; null: a hidden cursor.
   static bool GetCursorBmpInfo(CaptureMouseInfo* record, const vz::ScreenCursor* cursor);
@@ -139,7 +141,8 @@ class CSharingBaseController : public CDsThread,
   bool ResetScreen();
   bool InitScreen();
   void EndScreen();
-  bool CheckSharedScreenData();
+  // `cursor` gets the cursor as the round read it (`cursor_read` says whether).
+  bool CheckSharedScreenData(vz::ScreenCursor* cursor, bool* cursor_read);
   bool FullRefresh();
   void ReopenScreen();
   void ResetIndicatorFrame();

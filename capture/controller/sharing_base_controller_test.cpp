@@ -14,6 +14,7 @@
 #include "capture/controller/capture_testlib.h"
 #include "capture/controller/sharing_base_controller.h"
 #include "platform/desktop_switch_testlib.h"
+#include "platform/load_following_deadline_testlib.h"
 #include "platform/screen/display_changes.h"
 #include "platform/screen/screen_damage.h"
 #include "platform/ui/headless.h"
@@ -199,11 +200,11 @@ TEST_F(CaptureControllerTest, StopWhileAHandOverWaitsCompletesAndDeliversNothing
   });
   provider_->CaptureNow();
   ASSERT_TRUE(WaitUntil([&] { return Reads() > reads; }));
-  const uint64_t begin = vz::MonotonicMs();
+  vz::LoadFollowingDeadline stop_limit(20000);
   EXPECT_EQ(provider_->StopCapture(), 1);
   // A stop that waited for the hand-over would never return; this one
-  // returns at once, however loaded the machine.
-  EXPECT_LT(vz::MonotonicMs() - begin, 20000u);
+  // returns at once, however loaded the machine (the limit follows it).
+  EXPECT_FALSE(stop_limit.Passed());
   EXPECT_EQ(controller_->exit_code_for_testing(), 0);
   loop_.RunUntilIdle();
   EXPECT_EQ(sink_.screens.size(), screens);
@@ -267,8 +268,12 @@ TEST_F(CaptureControllerTest, HoldStopsEveryRecordAndReleasingItRefreshesFromSha
     s.SetCursor(capture_test::SolidCursor(2, 150, 160));
     return 0;
   });
+  const int taken = shared_->With([](vz::ScreenDouble& s) { return s.events_taken(); });
   ASSERT_TRUE(ServeRounds(3));
   EXPECT_EQ(sink_.order, before);
+  // Held rounds read nothing but take in what the display told the source,
+  // which would otherwise pile up in its connection.
+  EXPECT_GE(shared_->With([](vz::ScreenDouble& s) { return s.events_taken(); }), taken + 2);
   provider_->SetCaptureHold(0);
   ASSERT_TRUE(ServeUntil(loop_, [&] {
     provider_->CaptureNow();
@@ -397,11 +402,18 @@ TEST_F(CaptureControllerTest, ReportedDrawingFarFromTheCursorIsSentByTheRoundItA
     report = record->report;
     rounds = controller_->rounds_for_testing();
   }
+  const int cursor_reads = shared_->With([](vz::ScreenDouble& s) { return s.cursor_reads(); });
   std::thread([report] { report(); }).join();
   ASSERT_TRUE(ServeUntil(loop_, [&] { return sink_.screens.size() > screens; }));
   // The round under way when the report came, or the next one; a third may
   // have begun since.
   EXPECT_LE(controller_->rounds_for_testing(), rounds + 3);
+  // The cursor is read once a round, for the change's search and its report
+  // alike (one more: a round under way at the start, counted before it).
+  ASSERT_TRUE(ServeUntil(loop_, [&] { return controller_->rounds_for_testing() >= rounds + 5; }));
+  const int reads_now = shared_->With([](vz::ScreenDouble& s) { return s.cursor_reads(); });
+  const uint64_t rounds_now = controller_->rounds_for_testing();
+  EXPECT_LE(reads_now - cursor_reads, static_cast<int>(rounds_now - rounds) + 1);
   const auto& box = sink_.screens.back().dirty;
   EXPECT_LE(box.left, 601);
   EXPECT_LE(box.top, 443);

@@ -81,7 +81,13 @@ void CSharingBaseController::CaptureRound() {
     helper_->Send(WMDS_RESET_INDICATORS);
     return;
   }
-  if (capture_hold_.load() != 0 || !capture_screen_) return;
+  if (!capture_screen_) return;
+  if (capture_hold_.load() != 0 || send_backlog_.load() > kBacklogLimit) {
+    // Nothing read this round, but what the display told is taken in: a
+    // long hold would otherwise leave it piling up in the connection.
+    capture_screen_->TakeEvents();
+  }
+  if (capture_hold_.load() != 0) return;
   if (send_backlog_.load() > kBacklogLimit) {
     // What changed meanwhile is captured once the backlog falls (SetSendBacklog),
     // not at the next time-out: a slow attendee holds the presenter back
@@ -91,6 +97,8 @@ void CSharingBaseController::CaptureRound() {
     return;
   }
   bool changed = false;
+  vz::ScreenCursor cursor;
+  bool cursor_read = false;
   if (refresh_pending_.load() != 0) {
     VZ_LOG("Start to refresh screen");
     refresh_pending_.exchange(0);
@@ -98,14 +106,14 @@ void CSharingBaseController::CaptureRound() {
     VZ_LOG("refresh screen ends.");
     helper_->Send(WMDS_REFRESH_DONE);
   } else {
-    changed = CheckSharedScreenData();
+    changed = CheckSharedScreenData(&cursor, &cursor_read);
   }
   const uint64_t now = vz::MonotonicMs();
   if (!changed && now - last_cursor_send_ms_ <= kCursorReportMs) return;
-  if (SendMouseInfo()) last_cursor_send_ms_ = now;
+  if (SendMouseInfo(cursor_read ? &cursor : nullptr)) last_cursor_send_ms_ = now;
 }
 
-bool CSharingBaseController::CheckSharedScreenData() {
+bool CSharingBaseController::CheckSharedScreenData(vz::ScreenCursor* cursor, bool* cursor_read) {
   CaptureRoundSettings settings;
   // A composed screen is read whole and compared; without a compositing
   // manager a few sampled lines and columns find the change and grow a box
@@ -121,11 +129,11 @@ bool CSharingBaseController::CheckSharedScreenData() {
   settings.block_width = block_width_;
   settings.block_height = block_height_;
   settings.header_colour = meet_config_.HeaderBgColor;
-  vz::ScreenCursor cursor;
-  if (capture_screen_->ReadCursor(&cursor)) {
+  if (capture_screen_->ReadCursor(cursor)) {
+    *cursor_read = true;
     settings.has_cursor = true;
-    settings.cursor_x = cursor.x;
-    settings.cursor_y = cursor.y;
+    settings.cursor_x = cursor->x;
+    settings.cursor_y = cursor->y;
   }
   if (damage_watch_)
     for (const vz::ScreenRect& r : damage_watch_->TakeDamage())

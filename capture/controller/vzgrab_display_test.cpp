@@ -7,11 +7,15 @@
 
 #include "capture/controller/capture_testlib.h"
 #include "contracts/vz_grab_provider.h"
+#include "platform/load_following_deadline_testlib.h"
 #include "platform/module_loader.h"
+#include "platform/platform_log_sink_testlib.h"
 #include "platform/screen/display_changes.h"
 #include "platform/scoped_environment_testlib.h"
 #include "platform/screen/x11_test_windows_testlib.h"
 #include "platform/test_requirement_testlib.h"
+#include "platform/ui/display_probe.h"
+#include "platform/ui/window.h"
 #include "platform/ui/x11_root_paint_testlib.h"
 #include "platform/ui/xvfb_testlib.h"
 
@@ -152,6 +156,99 @@ TEST_F(VzGrabDisplayTest, ASharedWindowArrivesWithItsCoveredPartInTheHeaderColou
   EXPECT_EQ(release_(provider), 1);
 }
 
+// What an attendee rebuilds of monitor 1 from the records, as the sharing
+// engine does: a sharing info keeps the frame of a monitor it names and
+// greys it outside the shared rectangle (drops it when it names none); a
+// box is drawn where it says.
+struct AttendeeFrame {
+  static constexpr uint32_t kGrey = 0x606060;
+  void Info(const SharingInfo& info) {
+    shown = info.MonitorCount > 0;
+    const VzRect& r = info.SharedRect;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x)
+        if (!(x >= r.left && x < r.right && y >= r.top && y < r.bottom)) pixels[y * kWidth + x] = kGrey;
+  }
+  void Box(const capture_test::ScreenEvent& box) {
+    const int width = box.dirty.right - box.dirty.left;
+    for (int y = box.dirty.top; y < box.dirty.bottom; ++y)
+      for (int x = box.dirty.left; x < box.dirty.right; ++x) {
+        const uint8_t* p = &box.pixels[(static_cast<size_t>(y - box.dirty.top) * width + (x - box.dirty.left)) * 4];
+        pixels[y * kWidth + x] = static_cast<uint32_t>(p[0] | p[1] << 8 | p[2] << 16);
+      }
+  }
+  uint32_t At(int x, int y) const { return pixels[y * kWidth + x]; }
+  static constexpr int kWidth = 1280;
+  static constexpr int kHeight = 1024;
+  bool shown = false;
+  std::vector<uint32_t> pixels = std::vector<uint32_t>(kWidth * kHeight, kGrey);
+};
+
+TEST_F(VzGrabDisplayTest, ASharedWindowMinimisedOrClosedIsShownGreyAndItsBorderGoes) {
+  ASSERT_TRUE(vz::FillRootRectangle(server_->display(), 0, 0, 1280, 1024, 0x000000));
+  // The border frames are real windows of this thread's window system.
+  std::unique_ptr<vz::WindowSystem> system = vz::OpenDisplayWindowSystem(server_->display().c_str());
+  ASSERT_TRUE(system);
+  vz::WindowSystem::SetCurrent(system.get());
+  vz::CapturedPlatformLog log;
+  auto windows = vz::X11TestWindows::Open(server_->display());
+  ASSERT_NE(windows, nullptr);
+  constexpr uint32_t kBlue = 0x2080C0;
+  const uint64_t shared = windows->Create(100, 100, 300, 200, kBlue, 4242);
+  windows->PublishStacking({shared});
+  AttendeeFrame attendee;
+  sink_.on_info = [&] { attendee.Info(*sink_.infos.back()); };
+  sink_.on_screen = [&] { attendee.Box(sink_.screens.back()); };
+  auto border_shown = [&] {
+    system->Sync();
+    for (const vz::DisplayWindowInfo& w : vz::ListDisplayWindows(server_->display().c_str()))
+      if (w.title == "VELZAR_INDICATORFRAME" && w.viewable) return true;
+    return false;
+  };
+
+  IVzGrabProvider* provider = create_(&sink_);
+  ASSERT_NE(provider, nullptr);
+  ASSERT_EQ(provider->StartCapture(nullptr, 2), 1);
+  ApplicationList* list = provider->GetWindowList();
+  ApplicationInfo* record = nullptr;
+  for (int i = 0; i < list->Count; ++i)
+    if (list->Applications[i].Window == static_cast<VzWindowHandle>(shared)) record = &list->Applications[i];
+  ASSERT_NE(record, nullptr);
+  ASSERT_EQ(provider->ShareWindow(record, 1), 1);
+  auto shows_window = [&] {
+    provider->CaptureNow();
+    return attendee.shown && attendee.At(250, 200) == kBlue && attendee.At(99, 99) == AttendeeFrame::kGrey &&
+           border_shown();
+  };
+  ASSERT_TRUE(ServeUntil(loop_, shows_window));
+  // Nothing of the window, a grey monitor kept, and no border.
+  auto shows_nothing = [&] {
+    provider->CaptureNow();
+    return attendee.shown && attendee.At(250, 200) == AttendeeFrame::kGrey && !border_shown();
+  };
+
+  windows->Minimize(shared);  // a manager keeps it in its list, hidden
+  EXPECT_TRUE(ServeUntil(loop_, shows_nothing));
+  EXPECT_EQ(sink_.infos.back()->SharedRect.right, 0);
+  EXPECT_EQ(sink_.infos.back()->MonitorCount, 1);
+  windows->Restore(shared);
+  EXPECT_TRUE(ServeUntil(loop_, shows_window));
+
+  windows->Destroy(shared);
+  windows->PublishStacking({});
+  EXPECT_TRUE(ServeUntil(loop_, shows_nothing));
+  const SharingInfo& last = *sink_.infos.back();
+  EXPECT_EQ(last.MonitorCount, 1);
+  EXPECT_EQ(last.SharedRect.right, 0);
+  // The record of the window that went still says what was shared (the
+  // sharing window decides from it whether anything is).
+  EXPECT_EQ(last.ApplicationCount, 1);
+  // Asking to stack below a window that is gone is no error of the connection.
+  EXPECT_FALSE(log.Has({"X error"}));
+  EXPECT_EQ(release_(provider), 1);
+  vz::WindowSystem::SetCurrent(nullptr);
+}
+
 TEST_F(VzGrabDisplayTest, StopCaptureReturnsPromptlyWhileAHandOverWaits) {
   IVzGrabProvider* provider = StartOnFirstMonitor();
   ASSERT_NE(provider, nullptr);
@@ -159,10 +256,11 @@ TEST_F(VzGrabDisplayTest, StopCaptureReturnsPromptlyWhileAHandOverWaits) {
   ASSERT_TRUE(vz::FillRootRectangle(server_->display(), 500, 500, 64, 64, 0xFF0000));
   provider->CaptureNow();
   // The loop is not served: the round's hand-over waits for it.
-  const uint64_t begin = vz::MonotonicMs();
+  vz::LoadFollowingDeadline stop_limit(30000);
   EXPECT_EQ(provider->StopCapture(), 1);
-  // Waiting for the hand-over would never end; a loaded machine may still take a while.
-  EXPECT_LT(vz::MonotonicMs() - begin, 30000u);
+  // Waiting for the hand-over would never end; a loaded machine may still
+  // take a while, which the limit follows.
+  EXPECT_FALSE(stop_limit.Passed());
   loop_.RunUntilIdle();
   EXPECT_EQ(sink_.screens.size(), before);
   EXPECT_EQ(release_(provider), 1);

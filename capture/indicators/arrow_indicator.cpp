@@ -4,6 +4,7 @@
 
 #include "capture/indicators/indicator_colors.h"
 #include "common/trace_client.h"
+#include "platform/run_loop.h"
 #include "platform/text.h"
 #include "platform/ui/canvas.h"
 
@@ -22,6 +23,8 @@ vz::Font LabelFont() {
 
 constexpr vz::Color kCloseBoxColor = 0xFFFF0000;
 constexpr int kCloseBoxLeft = 3;
+// The one-shot timer of a label's repaint waiting for its interval.
+constexpr uintptr_t kRepaintTimerId = 1;
 
 }  // namespace
 
@@ -38,13 +41,42 @@ std::unique_ptr<CArrowIndicator> CArrowIndicator::Create(vz::WindowSystem& syste
 }
 
 void CArrowIndicator::SetText(std::u16string label, uint32_t colorref) {
+  const bool same_tint = tinted_ && tint_colorref_ == colorref;
+  if (same_tint && label == label_) return;
   label_ = std::move(label);
   text_colorref_ = LabelTextColorRef(colorref);
-  if (std::optional<vz::Image> arrow = images_.LoadPng(kArrowImageId)) {
-    TintIndicatorImage(*arrow, colorref);
-    picture_ = std::move(*arrow);
+  if (!same_tint) {
+    if (std::optional<vz::Image> arrow = images_.LoadPng(kArrowImageId)) {
+      TintIndicatorImage(*arrow, colorref);
+      picture_ = std::move(*arrow);
+      tinted_ = true;
+      tint_colorref_ = colorref;
+    }
   }
-  if (window_) window_->Invalidate();
+  RepaintLabel();
+}
+
+CArrowIndicator::~CArrowIndicator() { vz::RunLoop::ForCurrentThread().KillTimers(this); }
+
+void CArrowIndicator::RepaintLabel() {
+  if (!window_ || repaint_waits_) return;
+  vz::RunLoop& loop = vz::RunLoop::ForCurrentThread();
+  const uint64_t now = loop.clock().NowMs();
+  const uint64_t due = repainted_ms_ + kRepaintIntervalMs;
+  if (!repainted_ || now >= due || now < repainted_ms_) {
+    repainted_ = true;
+    repainted_ms_ = now;
+    window_->Invalidate();
+    return;
+  }
+  repaint_waits_ = true;
+  loop.StartTimer(this, kRepaintTimerId, static_cast<uint32_t>(due - now), [this] {
+    vz::RunLoop& own = vz::RunLoop::ForCurrentThread();
+    own.KillTimer(this, kRepaintTimerId);
+    repaint_waits_ = false;
+    repainted_ms_ = own.clock().NowMs();
+    if (window_) window_->Invalidate();
+  });
 }
 
 vz::Rect CArrowIndicator::CloseBox() const {

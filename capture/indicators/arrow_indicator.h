@@ -25,7 +25,14 @@ class CArrowIndicator : public CSpotlightWindow {
 
   // Stores the label, picks the text colour (white on a dark colour, black
   // on a light one), reloads the arrow image tinted with the colour, repaints.
+  // The label and colour it shows already cost nothing: a member's pointer
+  // events each set them, and most name the same. Several members' pointers
+  // take turns on the one label: it is repainted at most once each
+  // kRepaintIntervalMs (the latest label always shown, a repaint asked
+  // sooner waits), since each repaint is a change of the shared screen.
   void SetText(std::u16string label, uint32_t colorref);
+  static constexpr uint64_t kRepaintIntervalMs = 50;
+  ~CArrowIndicator() override;
   const std::u16string& label_for_testing() const { return label_; }
   uint32_t text_colorref_for_testing() const { return text_colorref_; }
   bool hover_for_testing() const { return hover_; }
@@ -46,6 +53,14 @@ class CArrowIndicator : public CSpotlightWindow {
   vz::Image close_;
   std::u16string label_;
   uint32_t text_colorref_ = 0xFFFFFF;
+  bool tinted_ = false;          // the picture is tinted with tint_colorref_
+  uint32_t tint_colorref_ = 0;
+  // A new label's repaint: the last at repainted_ms_ (the loop's clock), and
+  // whether one waits for its interval.
+  void RepaintLabel();
+  bool repainted_ = false;
+  uint64_t repainted_ms_ = 0;
+  bool repaint_waits_ = false;
   bool hover_ = true;
   bool tracking_ = false;
   vz::Point drag_from_;  // screen position of the last press or drag step

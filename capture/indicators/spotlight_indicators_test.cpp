@@ -4,6 +4,7 @@
 #include "capture/indicators/indicator_colors.h"
 #include "capture/indicators/indicator_testlib.h"
 #include "capture/indicators/spotlight_indicators.h"
+#include "platform/clock.h"
 #include "platform/run_loop.h"
 #include "platform/ui/headless.h"
 
@@ -101,6 +102,42 @@ TEST_F(SpotlightTest, ArrowShowsTwiceAsOneWindowMovedToThePoint) {
   // Without a point only an existing arrow is kept; no label is set.
   spots_.ShowArrowIndicator(u"Eve", 0x00C8C8C8, nullptr);
   EXPECT_EQ(spots_.arrow()->label_for_testing(), u"Bob");
+}
+
+TEST_F(SpotlightTest, AnArrowShownAgainAsItIsLoadsAndTintsNothing) {
+  const VzPoint at{300, 200};
+  spots_.ShowArrowIndicator(u"Ada", 0x00FF0000, &at);
+  const int loads = images_.loads[kArrowImageId];
+  spots_.ShowArrowIndicator(u"Ada", 0x00FF0000, &at);
+  EXPECT_EQ(images_.loads[kArrowImageId], loads);
+  // Another member's name in the same colour: no new tint either.
+  spots_.ShowArrowIndicator(u"Bob", 0x00FF0000, &at);
+  EXPECT_EQ(images_.loads[kArrowImageId], loads);
+  EXPECT_EQ(spots_.arrow()->label_for_testing(), u"Bob");
+  // Another colour is tinted anew.
+  spots_.ShowArrowIndicator(u"Bob", 0x0000FF00, &at);
+  EXPECT_EQ(images_.loads[kArrowImageId], loads + 1);
+}
+
+// Members' pointers taking turns on the one label repaint it (a change of
+// the shared screen each) at most once an interval, the latest shown.
+TEST_F(SpotlightTest, MembersTakingTurnsOnTheArrowRepaintItAtMostOnceAnInterval) {
+  vz::FakeClock clock(1000);
+  vz::RunLoop loop(clock);
+  const VzPoint at{300, 200};
+  spots_.ShowArrowIndicator(u"Ada", 0x000000FF, &at);
+  loop.RunUntilIdle();
+  // Other members at once: their repaint waits for the interval's end (the
+  // headless system paints when asked; the loop runs the wait).
+  spots_.ShowArrowIndicator(u"Bob", 0x00FF0000, &at);
+  spots_.ShowArrowIndicator(u"Eve", 0x0000FF00, &at);
+  EXPECT_EQ(loop.RunUntilIdle(), 0u);
+  clock.AdvanceMs(CArrowIndicator::kRepaintIntervalMs - 1);
+  EXPECT_EQ(loop.RunUntilIdle(), 0u);
+  clock.AdvanceMs(1);
+  EXPECT_GT(loop.RunUntilIdle(), 0u);
+  EXPECT_EQ(spots_.arrow()->label_for_testing(), u"Eve");  // the latest
+  EXPECT_EQ(system_->Render(spots_.arrow()->window()).GetPixel(95, 1) & 0x00FFFFFFu, 0x0000FF00u);
 }
 
 TEST_F(SpotlightTest, ArrowIsTintedWithTheLabelColour) {

@@ -101,4 +101,43 @@ TEST_F(CaptureScreensTest, ARoundSendsTheCoveredPartInTheHeaderColour) {
   EXPECT_EQ(sender_.sent_.size(), 1u);
 }
 
+TEST_F(CaptureScreensTest, ASharedWindowMinimisedOrClosedLeavesItsMonitorNamedWithNothingShared) {
+  ShareWindow({Window(0x10, {1100, 100, 400, 300}, 5)}, 0x10);
+  MonitorInfo named[17];
+  auto rebuild = [&] {  // what a visual change leads to
+    screens_.EndScreen();
+    return screens_.InitScreen(screen_, is_own_, nullptr, nullptr);
+  };
+  ASSERT_TRUE(rebuild());
+  ASSERT_EQ(monitors_.SharingInfoMonitors(named, 17), 1);
+  EXPECT_FALSE(monitors_.SharedWindowMoved(screen_));
+
+  for (const bool closed : {false, true}) {
+    SCOPED_TRACE(closed ? "closed" : "minimised");
+    std::vector<vz::ScreenWindow> now = windows_;
+    if (closed) now.clear();
+    else now[0].minimized = true;
+    screen_.SetWindows(now);
+    // The indicators learn it (the window has no rectangle), once.
+    EXPECT_TRUE(monitors_.SharedWindowMoved(screen_));
+    EXPECT_FALSE(monitors_.SharedWindowMoved(screen_));
+    EXPECT_EQ(monitors_.SharedApplications()[0].Rect.right, 0);
+    EXPECT_EQ(screens_.CheckSharedScreenData(screen_, is_own_, Settings(), sender_), CaptureRoundResult::kVisualChange);
+    EXPECT_FALSE(rebuild());
+    EXPECT_TRUE(monitors_.SharedRegion().IsEmpty());
+    EXPECT_EQ(monitors_.SharedBox().right, 0);
+    // The monitor stays named (shown all outside the shared area), not dropped.
+    ASSERT_EQ(monitors_.SharingInfoMonitors(named, 17), 1);
+    EXPECT_EQ(named[0].MonitorId, 2);
+    if (closed) break;
+    screen_.SetWindows(windows_);  // restored
+    EXPECT_TRUE(monitors_.SharedWindowMoved(screen_));
+    EXPECT_EQ(monitors_.SharedApplications()[0].Rect.left, 1100);
+    EXPECT_TRUE(rebuild());
+  }
+  // A new choice forgets the monitors named for the old one.
+  EXPECT_EQ(monitors_.ShareWindow(0x99, 1, &screen_), 0);
+  EXPECT_EQ(monitors_.SharingInfoMonitors(named, 17), 0);
+}
+
 }  // namespace

@@ -51,6 +51,7 @@ void CMultiMonitor::Reset(vz::ScreenSource* source) {
     covered_region_.Clear();
     monitor_region_.Clear();
     sharing_kind_ = kSharingNothing;
+    named_monitors_.clear();
   }
   if (source) RefreshMonitors(*source);
 }
@@ -113,6 +114,7 @@ void CMultiMonitor::RecomputeMonitorRegion() {
 }
 
 void CMultiMonitor::ClearMarks() {
+  named_monitors_.clear();
   for (int i = 0; i < monitor_list_.Count; ++i) monitor_list_.Monitors[i].StateFlags &= ~kMonitorStateShared;
   for (int i = 0; i < window_list_.Count; ++i) window_list_.Applications[i].Shared = 0;
 }
@@ -181,13 +183,15 @@ bool CMultiMonitor::SharedWindowMoved(vz::ScreenSource& source) {
   for (int i = 0; i < window_list_.Count; ++i) {
     ApplicationInfo& app = window_list_.Applications[i];
     if (!app.Shared) continue;
+    // Not listed any more: closed, or its program ended.
+    VzRect now{};
     for (const vz::ScreenWindow& w : windows) {
-      if (w.id != app.Window) continue;
-      const VzRect now{w.bounds.x, w.bounds.y, w.bounds.x + w.bounds.width, w.bounds.y + w.bounds.height};
-      if (std::memcmp(&now, &app.Rect, sizeof(now)) != 0) {
-        app.Rect = now;
-        moved = true;
-      }
+      if (w.id != app.Window || w.minimized) continue;
+      now = {w.bounds.x, w.bounds.y, w.bounds.x + w.bounds.width, w.bounds.y + w.bounds.height};
+    }
+    if (std::memcmp(&now, &app.Rect, sizeof(now)) != 0) {
+      app.Rect = now;
+      moved = true;
     }
   }
   return moved;
@@ -289,6 +293,30 @@ int CMultiMonitor::CapturedMonitors(MonitorInfo* out, int capacity) {
   for (const auto& grabber : grabbers_) {
     if (count >= capacity || count >= kMaxMonitors) break;
     out[count++] = grabber->monitor();
+  }
+  return count;
+}
+
+int CMultiMonitor::SharingInfoMonitors(MonitorInfo* out, int capacity) {
+  CScopedLock guard(lock_);
+  const int limit = capacity < kMaxMonitors ? capacity : kMaxMonitors;
+  int count = 0;
+  if (!grabbers_.empty()) {
+    named_monitors_.clear();
+    for (const auto& grabber : grabbers_) {
+      if (count >= limit) break;
+      out[count++] = grabber->monitor();
+      named_monitors_.push_back(grabber->monitor());
+    }
+    return count;
+  }
+  if (sharing_kind_ != kSharingWindow) return 0;
+  for (const MonitorInfo& named : named_monitors_) {
+    for (int i = 0; i < monitor_list_.Count && count < limit; ++i) {
+      const MonitorInfo& now = monitor_list_.Monitors[i];
+      if (now.MonitorId == named.MonitorId && std::memcmp(&now.Rect, &named.Rect, sizeof(VzRect)) == 0)
+        out[count++] = now;
+    }
   }
   return count;
 }

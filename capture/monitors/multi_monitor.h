@@ -57,6 +57,8 @@ class CMultiMonitor {
   int32_t ShareMonitor(int32_t monitor_id, int32_t share);
   int32_t ShareWindow(VzWindowHandle window, int32_t share, vz::ScreenSource* source);
   // Re-reads the shared windows' rectangles; true when one of them changed.
+  // A shared window that is gone (closed, or its program ended) or
+  // minimised has an empty rectangle: it going and coming back are changes.
   bool SharedWindowMoved(vz::ScreenSource& source);
 
   // Whether a window of process `pid` is part of what is shared: every
@@ -92,6 +94,13 @@ class CMultiMonitor {
   std::vector<std::unique_ptr<CSharedMonitor>>& grabbers() { return grabbers_; }
   // The captured monitors' records (from the grabbers, at most 16).
   int CapturedMonitors(MonitorInfo* out, int capacity);
+  // The monitors a sharing info names: the captured ones. While a window is
+  // shared and nothing of it can be captured (gone or minimised: no
+  // grabber), the monitors named last that are still there with the same
+  // rectangle, so that whoever shows them keeps them, all outside the
+  // (empty) shared area, instead of dropping them with the window's last
+  // picture. A new choice of what to share forgets them.
+  int SharingInfoMonitors(MonitorInfo* out, int capacity);
 
  private:
   void RecomputeMonitorRegion();
@@ -107,6 +116,7 @@ class CMultiMonitor {
   CScreenRegion covered_region_;
   CScreenRegion monitor_region_;
   int32_t sharing_kind_ = kSharingNothing;
+  std::vector<MonitorInfo> named_monitors_;  // the last sharing info's, while a window is shared
 };
 
 // "{left, top, right, bottom}(width, height)", or "(null)".

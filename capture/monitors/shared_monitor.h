@@ -55,12 +55,17 @@ class CSharedMonitor {
   // (full_compare), or sampled lines and columns grown into a box. A sampled
   // scan also reads every other reported change (AddDamage), each grown into
   // a box of its own, so that one round reads them all before any is handed
-  // over. 1 when a box was found and taken into the images, 0 otherwise
-  // (box empty).
+  // over; a scan whose reports all show no change probes no lines (only a
+  // scan without reports does). 1 when a box was found and taken into the
+  // images, 0 otherwise (box empty).
   int ScanScreenChanged(bool full_compare, const ScanContext& context);
   // Drawing that the display server reported (device pixels): the parts on
   // this monitor are probed first by the next sampled scan, one rectangle
-  // after another; each that shows a change seeds a growing box. Kept until
+  // after another, each read with the ring of pixels round it (and on the
+  // block grid often with the blocks round that); each that shows a change
+  // seeds a box, widened by what changed round it in that read, which grows
+  // by line probes only when the change reaches the read's edge (a change
+  // reaching past what was read). Kept until
   // probed or inside a found box; at most vz::kMaxDamageRects. A full compare
   // or a whole copy forgets them.
   void AddDamage(const std::vector<VzRect>& rects);
@@ -96,9 +101,15 @@ class CSharedMonitor {
   bool ColumnChanged(int column);
   int CursorProbe(const ScanContext& context);
   int RandomProbe();
-  // Reads the reported rectangles and compares them with the previous
-  // image; true with the box of the first change found.
-  bool DamageProbe();
+  // Reads the reported rectangles (each with its ring, on the block grid of
+  // `context`) and compares them with the previous image; true with the box
+  // of the first change found.
+  bool DamageProbe(const ScanContext& context);
+  // Widens `found`, the change inside `report`, by the changes of `read`
+  // (the report, its ring and maybe the blocks round it) outside the
+  // report; true when the widened box reaches a side of `read` that has
+  // more of the monitor beyond it (the change may go on past the read).
+  bool WidenInRead(const VzRect& read, const VzRect& report, VzRect* found);
   int SampledScan(const ScanContext& context);
   // Grows the changed box, reads it and takes it into the previous image;
   // false (box empty) when it cannot be read.
@@ -107,6 +118,9 @@ class CSharedMonitor {
                IChangedBoxSender& sender);
   int FullCompareScan();
   void Grow(const ScanContext& context);
+  // `box` widened to the block grid in capture mode 2 (as far as the
+  // monitor goes); as it is otherwise.
+  VzRect Snapped(VzRect box, const ScanContext& context) const;
   void Snap(const ScanContext& context);
   // Extends the box's top and bottom by the last column probe's range.
   void ExtendRows(bool* up, bool* down);
@@ -135,6 +149,11 @@ class CSharedMonitor {
   // Reported changes the same scan found after changed_box_, in order.
   std::vector<VzRect> more_boxes_;
   VzRect send_box_{};
+  // What the last damage probe read into the current image, until the box
+  // it seeded is taken (empty otherwise), and whether the change it found
+  // ends inside that read.
+  VzRect fresh_{};
+  bool whole_ = false;
   int alternate_ = 1;
   std::vector<vz::ScreenRect> damage_;  // monitor coordinates, oldest first
 };

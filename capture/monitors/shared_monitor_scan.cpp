@@ -16,6 +16,13 @@ namespace {
 constexpr int kCursorProbeRows = 10;
 // The random probe takes at most this many rows a round.
 constexpr int kRandomProbeRows = 5;
+// A report is read with the blocks its box snaps to when it (with its ring)
+// is at least 1/this of them.
+constexpr int64_t kReportShareOfBlocksRead = 4;
+
+int64_t Area(const VzRect& r) {
+  return static_cast<int64_t>(r.right - r.left) * static_cast<int64_t>(r.bottom - r.top);
+}
 
 int NextInOrder(const std::vector<int32_t>& order, int* position) {
   // The position advances before use and wraps to the start.
@@ -91,15 +98,17 @@ int CSharedMonitor::RandomProbe() {
   return -1;
 }
 
-void CSharedMonitor::Snap(const ScanContext& context) {
+VzRect CSharedMonitor::Snapped(VzRect box, const ScanContext& context) const {
   const int bw = context.block_width, bh = context.block_height;
-  if (context.capture_mode != 2 || bw <= 0 || bh <= 0) return;
-  VzRect& box = changed_box_;
+  if (context.capture_mode != 2 || bw <= 0 || bh <= 0) return box;
   box.left = box.left / bw * bw;
   box.top = box.top / bh * bh;
   box.right = std::min((box.right / bw + 1) * bw, width_);
   box.bottom = std::min((box.bottom / bh + 1) * bh, height_);
+  return box;
 }
+
+void CSharedMonitor::Snap(const ScanContext& context) { changed_box_ = Snapped(changed_box_, context); }
 
 // The probes' ends are exclusive already, and the box takes one line more
 // beyond them; that line is kept inside the monitor.
@@ -164,27 +173,69 @@ void CSharedMonitor::AddDamage(const std::vector<VzRect>& rects) {
   }
 }
 
-bool CSharedMonitor::DamageProbe() {
+bool CSharedMonitor::WidenInRead(const VzRect& read, const VzRect& report, VzRect* found) {
+  const uint32_t* previous = previous_.data();
+  const uint32_t* current = current_->pixels();
+  const auto widen = [&](int left, int top, int right, int bottom) {
+    VzRect part{};
+    if (left >= right || top >= bottom ||
+        !FindImageChange(previous, current, width_, left, top, right, bottom, &part.left, &part.top, &part.right,
+                         &part.bottom))
+      return;
+    found->left = std::min(found->left, part.left);
+    found->top = std::min(found->top, part.top);
+    found->right = std::max(found->right, part.right);
+    found->bottom = std::max(found->bottom, part.bottom);
+  };
+  widen(read.left, read.top, read.right, report.top);          // above
+  widen(read.left, report.bottom, read.right, read.bottom);    // below
+  widen(read.left, report.top, report.left, report.bottom);    // left
+  widen(report.right, report.top, read.right, report.bottom);  // right
+  return (found->left == read.left && read.left > 0) || (found->top == read.top && read.top > 0) ||
+         (found->right == read.right && read.right < width_) || (found->bottom == read.bottom && read.bottom < height_);
+}
+
+bool CSharedMonitor::DamageProbe(const ScanContext& context) {
   while (!damage_.empty()) {
+    fresh_ = {};
+    whole_ = false;
     const vz::ScreenRect r = damage_.front();
     damage_.erase(damage_.begin());
     // Clipped when added; the monitor may have shrunk since.
     const int left = std::max(r.x, 0), top = std::max(r.y, 0);
     const int right = std::min(r.x + r.width, width_), bottom = std::min(r.y + r.height, height_);
     if (left >= right || top >= bottom) continue;
-    if (!BitBltBox(left, top, right - left, bottom - top)) {
+    // The report and the ring of pixels round it, in one read: the box of a
+    // change takes the column beyond it and then lies inside what was read
+    // (no second read), and a change that ends inside what was read needs
+    // no growth probes. On the block grid the read takes the blocks that
+    // box snaps to as well, when the report fills a fair part of them (a
+    // window's or a clock's drawing): one request instead of two, and a
+    // change next to the report inside those blocks (a window's step whose
+    // strip was drawn after its report) joins its box without probes. A
+    // small report (often drawing that changed nothing) is read alone, and
+    // its box's blocks only when it shows a change.
+    const VzRect ring{std::max(left - 1, 0), std::max(top - 1, 0), std::min(right + 1, width_),
+                      std::min(bottom + 1, height_)};
+    const VzRect blocks = Snapped(ring, context);
+    const VzRect read = Area(ring) * kReportShareOfBlocksRead >= Area(blocks) ? blocks : ring;
+    if (!BitBltBox(read.left, read.top, read.right - read.left, read.bottom - read.top)) {
       VZ_LOG_ERROR("damage probe: the reported box {%d, %d, %d, %d} cannot be read", left, top, right, bottom);
       continue;
     }
+    fresh_ = read;
     VzRect found{};
     if (!FindImageChange(previous_.data(), current_->pixels(), width_, left, top, right, bottom, &found.left,
                          &found.top, &found.right, &found.bottom))
       continue;
+    whole_ = !WidenInRead(read, {left, top, right, bottom}, &found);
     // One column beyond the changed run, as the row probes' boxes take.
     found.right = std::min(found.right + 1, width_);
     changed_box_ = found;
     return true;
   }
+  fresh_ = {};
+  whole_ = false;
   return false;
 }
 
@@ -194,8 +245,16 @@ int CSharedMonitor::SampledScan(const ScanContext& context) {
   // Where the display server says drawing happened is looked at first: a
   // change far from the cursor is then found in the round it asks for, not
   // after the random probes happen to meet it.
-  if (DamageProbe()) {
+  const bool reported = !damage_.empty();
+  if (DamageProbe(context)) {
     Snap(context);
+  } else if (reported) {
+    // Every report of the round showed no change (drawing that left the
+    // pixels as they were): the server reports all drawing, so lines probed
+    // now would find nothing either. The rounds without reports (the
+    // time-out's every 200 ms) still sample the screen.
+    changed_box_ = {};
+    return 0;
   } else {
     int seed = was == 1 ? CursorProbe(context) : -1;
     if (seed < 0) seed = RandomProbe();
@@ -220,7 +279,7 @@ int CSharedMonitor::SampledScan(const ScanContext& context) {
   // round may be drawn over by then (a clock's next time), so that what the
   // screen showed in between is never sent.
   const VzRect first = changed_box_;
-  while (DamageProbe()) {
+  while (DamageProbe(context)) {
     Snap(context);
     if (TakeChangedBox(context)) more_boxes_.push_back(changed_box_);
   }
@@ -229,13 +288,23 @@ int CSharedMonitor::SampledScan(const ScanContext& context) {
 }
 
 bool CSharedMonitor::TakeChangedBox(const ScanContext& context) {
-  Grow(context);
+  // A change that ends inside what its report's probe read, short of that
+  // read's edges: every line probe round it would find nothing (a changed
+  // area reaching beyond the read crosses its edge).
+  if (!whole_) Grow(context);
+  whole_ = false;
   VzRect& box = changed_box_;
   if (box.right <= box.left || box.bottom <= box.top) {
     box = {};
     return false;
   }
-  if (!BitBltBox(box.left, box.top, box.right - box.left, box.bottom - box.top)) {
+  // A box inside what its report's probe has just read is in the image as
+  // that read left it; drawing since then was reported and is the next
+  // probe's or round's.
+  const bool read_already = box.left >= fresh_.left && box.top >= fresh_.top && box.right <= fresh_.right &&
+                            box.bottom <= fresh_.bottom;
+  fresh_ = {};
+  if (!read_already && !BitBltBox(box.left, box.top, box.right - box.left, box.bottom - box.top)) {
     VZ_LOG_ERROR("BitBltBox failed");
     box = {};
     return false;
@@ -280,6 +349,8 @@ int CSharedMonitor::FullCompareScan() {
 int CSharedMonitor::ScanScreenChanged(bool full_compare, const ScanContext& context) {
   if (!initialised_) return 0;
   more_boxes_.clear();
+  fresh_ = {};
+  whole_ = false;
   // The whole compare sees every change; the reports are not needed.
   if (full_compare) damage_.clear();
   return full_compare ? FullCompareScan() : SampledScan(context);

@@ -157,11 +157,20 @@ TEST_F(SharedMonitorTest, AReportedChangeFarFromTheCursorIsFoundInTheFirstRound)
   }
   grabber_.AddDamage({{1690, 990, 1720, 1020}});
   ASSERT_TRUE(grabber_.has_damage());
+  screen_.ClearBlockReads();
+  const int reads_before = screen_.reads();
   ASSERT_EQ(grabber_.ScanScreenChanged(false, Cursor(100, 100, 0)), 1);
   // The changed run and one column beyond it, as the sampled boxes take.
   EXPECT_TRUE(SameRect(grabber_.changed_box_for_testing(), {1700, 1000, 1709, 1008}))
       << Text(grabber_.changed_box_for_testing());
   EXPECT_EQ(grabber_.previous_bits_for_testing()[1007 * 1920 + 1707], 0xFF00FF00u);
+  // The report's read (with the ring round it) holds the box: it is not read
+  // a second time, and the ring showed the change ends inside the report: no
+  // line probes.
+  ASSERT_EQ(screen_.block_reads().size(), 1u);
+  EXPECT_EQ(screen_.block_reads()[0].x, 1689);
+  EXPECT_EQ(screen_.block_reads()[0].width, 32);
+  EXPECT_EQ(screen_.reads(), reads_before + 1);
   EXPECT_FALSE(grabber_.has_damage());
   EXPECT_EQ(grabber_.ScanScreenChanged(false, Cursor(100, 100, 0)), 0);
 }
@@ -186,6 +195,58 @@ TEST_F(SharedMonitorTest, AReportSmallerThanTheChangeGrowsToAllOfItAndSnapsToThe
   ASSERT_EQ(grabber_.ScanScreenChanged(false, Cursor(0, 0, 2)), 1);
   box = grabber_.changed_box_for_testing();
   EXPECT_TRUE(SameRect(box, {1280, 640, 1408, 768})) << Text(box);
+}
+
+// On the block grid a report that fills a fair part of its blocks is read
+// together with them: one read (one request) brings the whole box,
+// unreported drawing inside those blocks included, and nothing is read a
+// second time. A small report is read alone, and its blocks only when it
+// shows a change.
+TEST_F(SharedMonitorTest, AReportOnTheGridIsReadOnceWithTheBlocksItsBoxTakes) {
+  screen_.Fill({1300, 700, 100, 100}, 0xFFFFFFFF);
+  screen_.SetPixel(1300, 880, 0xFF00FF00);  // drawn in the same blocks, unreported
+  grabber_.AddDamage({{1300, 700, 1400, 800}});
+  screen_.ClearBlockReads();
+  const int reads_before = screen_.reads();
+  ASSERT_EQ(grabber_.ScanScreenChanged(false, Cursor(0, 0, 2)), 1);
+  EXPECT_TRUE(SameRect(grabber_.changed_box_for_testing(), {1280, 640, 1408, 896}))
+      << Text(grabber_.changed_box_for_testing());
+  ASSERT_EQ(screen_.block_reads().size(), 1u);
+  EXPECT_EQ(screen_.block_reads()[0], (vz::ScreenRect{1280, 640, 128, 256}));
+  EXPECT_EQ(screen_.reads(), reads_before + 1);
+  EXPECT_EQ(grabber_.previous_bits_for_testing()[880 * 1920 + 1300], 0xFF00FF00u);
+  EXPECT_EQ(grabber_.ScanScreenChanged(false, Cursor(0, 0, 2)), 0);
+
+  // Drawing of a few pixels that changed nothing: the report and its ring alone.
+  grabber_.AddDamage({{500, 300, 503, 303}});
+  screen_.ClearBlockReads();
+  EXPECT_EQ(grabber_.ScanScreenChanged(false, Cursor(0, 0, 2)), 0);
+  ASSERT_EQ(screen_.block_reads().size(), 1u);
+  EXPECT_EQ(screen_.block_reads()[0], (vz::ScreenRect{499, 299, 5, 5}));
+}
+
+// A window's step whose strip was drawn after its report was taken: the
+// strip lies beside the report inside the blocks read with it, so it joins
+// the box in that one read, with no line probes (each a request). A change
+// reaching the read's edge still grows past it.
+TEST_F(SharedMonitorTest, AChangeBesideTheReportInsideItsReadJoinsTheBoxWithoutProbes) {
+  screen_.Fill({1344, 540, 368, 220}, 0xFF00FF00);  // the window at its new place and the strip it left
+  grabber_.AddDamage({{1344, 540, 1704, 760}});      // the window's report alone
+  screen_.ClearBlockReads();
+  const int reads_before = screen_.reads();
+  ASSERT_EQ(grabber_.ScanScreenChanged(false, Cursor(0, 0, 2)), 1);
+  EXPECT_TRUE(SameRect(grabber_.changed_box_for_testing(), {1280, 512, 1792, 768}))
+      << Text(grabber_.changed_box_for_testing());
+  EXPECT_EQ(screen_.reads(), reads_before + 1);
+  EXPECT_EQ(grabber_.previous_bits_for_testing()[700 * 1920 + 1710], 0xFF00FF00u);
+
+  // Past the blocks read: grown by probes to all of it.
+  screen_.Fill({300, 300, 200, 10}, 0xFFFF0000);  // columns 300..499, past the block at 384
+  grabber_.AddDamage({{300, 300, 380, 310}});
+  ASSERT_EQ(grabber_.ScanScreenChanged(false, Cursor(0, 0, 2)), 1);
+  const VzRect grown = grabber_.changed_box_for_testing();
+  EXPECT_TRUE(grown.left <= 300 && grown.top <= 300 && grown.right >= 500 && grown.bottom >= 310) << Text(grown);
+  EXPECT_EQ(grabber_.previous_bits_for_testing()[305 * 1920 + 499], 0xFFFF0000u);
 }
 
 // Several reports: one round reads every one that shows a change, each
@@ -213,13 +274,18 @@ TEST_F(SharedMonitorTest, EveryReportedChangeIsReadBeforeAnyBoxIsHandedOver) {
   EXPECT_TRUE(SameRect(grabber_.changed_box_for_testing(), {1800, 50, 1805, 54}))
       << Text(grabber_.changed_box_for_testing());
   EXPECT_EQ(grabber_.previous_bits_for_testing()[50 * 1920 + 1800], 0xFF00FF00u);
-  // A stale report: the change on the cursor's row is found by the old probes.
+  // A stale report (drawing that changed nothing): its round reads the
+  // report alone and probes no lines; the next round without reports finds
+  // an unreported change on the cursor's row by the old probes.
   screen_.Fill({400, 540, 30, 1}, 0xFF123456);
   grabber_.AddDamage({{0, 0, 50, 50}});
   phase_ = 0;
-  ASSERT_EQ(grabber_.ScanScreenChanged(false, Cursor(960, 540, 0)), 1);
-  EXPECT_EQ(grabber_.changed_box_for_testing().top, 540);
+  screen_.ClearBlockReads();
+  const int reads_before = screen_.reads();
+  ASSERT_EQ(grabber_.ScanScreenChanged(false, Cursor(960, 540, 0)), 0);
+  EXPECT_EQ(screen_.reads(), reads_before + 1);
   EXPECT_FALSE(grabber_.has_damage());
+  EXPECT_EQ(SampledRound(960, 540, 0).top, 540);
 }
 
 // Reports off the monitor are dropped; a full compare or a whole copy sees

@@ -7,9 +7,9 @@
 // size in memory (what telling "unchanged" costs at the least). "CPU" is
 // this process's (the capture thread's) time; "server_ms" the X server's own
 // CPU per round, read from its process entry; "Time" the wall clock of both.
+// Beside them what a quiet round asks of the display besides its reads.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -17,14 +17,16 @@
 #include <vector>
 
 #include "capture/monitors/shared_monitor.h"
-#include "platform/process_stat.h"
 #include "platform/screen/screen_source.h"
+#include "platform/screen/x11_test_windows_testlib.h"
 #include "platform/ui/x11_root_paint_testlib.h"
-#include "platform/ui/xvfb_testlib.h"
+#include "platform/ui/xvfb_bench_testlib.h"
 
 namespace {
 
-vz::XvfbServer* g_server = nullptr;
+// The server's screen: the largest monitor the benchmarks read.
+constexpr int kScreenWidth = 3840;
+constexpr int kScreenHeight = 2160;
 
 MonitorInfo Monitor(int w, int h) {
   MonitorInfo monitor{};
@@ -37,19 +39,15 @@ MonitorInfo Monitor(int w, int h) {
 
 // A desktop of sorts: bands and boxes of several colours.
 void PaintDesktop(int w, int h) {
-  const std::string& display = g_server->display();
-  vz::FillRootRectangle(display, 0, 0, 3840, 2160, 0x204060);
+  const std::string& display = vz::BenchXServer().display();
+  vz::FillRootRectangle(display, 0, 0, kScreenWidth, kScreenHeight, 0x204060);
   for (int i = 0; i < 24; ++i)
     vz::FillRootRectangle(display, (i * 157) % w, (i * 89) % h, 300, 200, 0x101010u * static_cast<uint32_t>(i + 1));
 }
 
-uint64_t ServerCpuMs() {
-  vz::ProcessStat stat;
-  return vz::ReadProcessStat(g_server->pid(), &stat) ? stat.cpu_ms : 0;
-}
-
 struct Rig {
-  Rig(int w, int h) : source(vz::OpenX11ScreenSource({g_server->display(), true})), grabber(Monitor(w, h)) {
+  Rig(int w, int h)
+      : source(vz::OpenX11ScreenSource({vz::BenchXServer().display(), true})), grabber(Monitor(w, h)) {
     PaintDesktop(w, h);
     ok = source && grabber.InitMonitor(source.get());
     ScanContext context;
@@ -61,8 +59,7 @@ struct Rig {
 };
 
 void Finish(benchmark::State& state, uint64_t server_before, int w, int h) {
-  state.counters["server_ms"] = benchmark::Counter(static_cast<double>(ServerCpuMs() - server_before) /
-                                                   static_cast<double>(state.iterations()));
+  vz::ReportXServerMsPerIteration(state, server_before);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * w * h * 4);
 }
 
@@ -73,11 +70,12 @@ void Finish(benchmark::State& state, uint64_t server_before, int w, int h) {
 // (in a colour that alternates) before each round, outside the timed part,
 // and every round must find it (`missed` is the error when one does not).
 void TimeRounds(benchmark::State& state, bool whole_compare, bool cursor,
-                const std::function<void(Rig& rig, uint32_t colour)>& draw, const char* missed) {
+                const std::function<void(Rig& rig, uint32_t colour)>& draw, const char* missed, int capture_mode = 0) {
   const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
   Rig rig(w, h);
   if (!rig.ok) return state.SkipWithError("no grabber on the X server");
   ScanContext context;
+  context.capture_mode = capture_mode;
   int32_t phase = 0;
   if (!whole_compare) context.cursor_phase = &phase;
   if (cursor) {
@@ -86,7 +84,7 @@ void TimeRounds(benchmark::State& state, bool whole_compare, bool cursor,
     context.cursor_y = h / 2;
   }
   uint32_t colour = 0x112233;
-  const uint64_t server_before = ServerCpuMs();
+  const uint64_t server_before = vz::BenchXServerCpuMs();
   int changed = 0;
   for (auto _ : state) {
     if (draw) {
@@ -117,7 +115,9 @@ void BM_X11RoundTenthChanged(benchmark::State& state) {
   const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
   TimeRounds(
       state, true, false,
-      [&](Rig&, uint32_t colour) { vz::FillRootRectangle(g_server->display(), 0, h / 2, w, h / 10, colour); },
+      [&](Rig&, uint32_t colour) {
+        vz::FillRootRectangle(vz::BenchXServer().display(), 0, h / 2, w, h / 10, colour);
+      },
       "a drawn tenth was not found");
 }
 BENCHMARK(BM_X11RoundTenthChanged)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
@@ -125,19 +125,50 @@ BENCHMARK(BM_X11RoundTenthChanged)->Args({1920, 1080})->Args({3840, 2160})->Unit
 // The sampled round with drawing reported: a window-sized box (400 x 300)
 // drawn anew before each round, outside the timed part, and handed to the
 // grabber as the display server reports it; the round reads and compares
-// the box, grows and copies it.
-void BM_X11SampledRoundReported(benchmark::State& state) {
+// the box, grows and copies it. With boxes snapped to the 128-pixel block
+// grid (capture mode 2, as a meeting shares) the box the round takes is the
+// blocks round the change, 512 x 384 here.
+void SampledRoundReported(benchmark::State& state, int capture_mode) {
   const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
   const VzRect box{w - 500, h - 400, w - 100, h - 100};
   TimeRounds(
       state, false, false,
       [&](Rig& rig, uint32_t colour) {
-        vz::FillRootRectangle(g_server->display(), box.left, box.top, 400, 300, colour);
+        vz::FillRootRectangle(vz::BenchXServer().display(), box.left, box.top, 400, 300, colour);
         rig.grabber.AddDamage({box});
       },
-      "a reported box was not found");
+      "a reported box was not found", capture_mode);
 }
+void BM_X11SampledRoundReported(benchmark::State& state) { SampledRoundReported(state, 0); }
 BENCHMARK(BM_X11SampledRoundReported)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
+void BM_X11SampledRoundReportedOnGrid(benchmark::State& state) { SampledRoundReported(state, 2); }
+BENCHMARK(BM_X11SampledRoundReportedOnGrid)->Args({1920, 1080})->Unit(benchmark::kMillisecond);
+
+// What a capture round asks of the display besides its reads, on a quiet
+// desktop without a window manager (as the main job's): whether a
+// compositing manager runs, the cursor and the top-level windows (three
+// here), as a source that watches them is asked every round.
+void BM_X11RoundAsksQuiet(benchmark::State& state) {
+  std::unique_ptr<vz::X11TestWindows> windows = vz::X11TestWindows::Open(vz::BenchXServer().display());
+  if (!windows) return state.SkipWithError("no windows on the X server");
+  for (int i = 0; i < 3; ++i) windows->Create(100 + i * 300, 100, 280, 200, 0x305070, 0);
+  vz::X11ScreenOptions options;
+  options.display = vz::BenchXServer().display();
+  options.watch_windows = true;
+  std::unique_ptr<vz::ScreenSource> source = vz::OpenX11ScreenSource(options);
+  if (!source) return state.SkipWithError("no screen source");
+  vz::ScreenCursor cursor;
+  size_t listed = source->Windows().size();
+  const uint64_t server_before = vz::BenchXServerCpuMs();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(source->CompositionEnabled());
+    benchmark::DoNotOptimize(source->ReadCursor(&cursor));
+    listed = source->Windows().size();
+  }
+  if (listed < 3) state.SkipWithError("the windows were not listed");
+  vz::ReportXServerMsPerIteration(state, server_before);
+}
+BENCHMARK(BM_X11RoundAsksQuiet)->Unit(benchmark::kMicrosecond);
 
 // The peer: memcmp of two equal frames of the monitor's size.
 void BM_MemcmpFrame(benchmark::State& state) {
@@ -152,17 +183,4 @@ BENCHMARK(BM_MemcmpFrame)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmar
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  vz::XvfbServer server;
-  std::string why;
-  if (!server.Start(&why, 3840, 2160)) {
-    std::fprintf(stderr, "no X server: %s\n", why.c_str());
-    return 1;
-  }
-  g_server = &server;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return vz::RunBenchmarksOnXvfb(argc, argv, kScreenWidth, kScreenHeight); }

@@ -148,6 +148,21 @@ void BM_PeerFloodStrokeRefused(benchmark::State& state) {
 }
 BENCHMARK(BM_PeerFloodStrokeRefused)->Unit(benchmark::kMicrosecond);
 
+// What weighing a peer's next element costs once the overlay is full: a
+// peer at its element limit sends a dot, which is refused, beside range(0)
+// other peers that hold as many.
+void BM_PeerDotAtItsLimitRefused(benchmark::State& state) {
+  CDrawObjects objects;
+  for (int64_t peer = 0; peer <= state.range(0); ++peer) {
+    for (int32_t i = 0; i < CDrawObjects::kMaxElementsPerRoster; ++i) {
+      objects.createElement(8, {{i % 1900, static_cast<int>(peer)}}, 0xFF0000FF, 1, "peer" + std::to_string(peer));
+    }
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(objects.createElement(8, {{5, 5}}, 0xFF0000FF, 1, "peer0"));
+  state.counters["shown"] = objects.count();
+}
+BENCHMARK(BM_PeerDotAtItsLimitRefused)->Arg(0)->Arg(4)->Unit(benchmark::kMicrosecond);
+
 // The most one participant can make the overlay paint again at once, after
 // an undo or a removal under its elements: all it may show, sent as strokes
 // of 100 points of the pen weight range(0) wandering in steps of up to

@@ -161,34 +161,47 @@ bool CDrawObjects::append(std::unique_ptr<CDrawElement> element) {
     VZ_LOG_ERROR("element [%d] not stored", element->elementId);
     return false;
   }
-  damage_ = damage_.Union(element.release()->getBounds());
+  const CDrawElement* kept = element.release();
+  tally(*kept, 1);
+  damage_ = damage_.Union(kept->getBounds());
   return true;
 }
 
-void CDrawObjects::destroyAt(int32_t index) {
-  CDrawElement* gone = element(index);
-  if (gone == nullptr) return;
+std::unique_ptr<CDrawElement> CDrawObjects::takeAt(int32_t index) {
+  std::unique_ptr<CDrawElement> gone(element(index));
+  if (!gone) return nullptr;
   elements_.RemoveAt(index);
-  if (gone == current_) current_ = nullptr;
+  tally(*gone, -1);
+  if (gone.get() == current_) current_ = nullptr;
   damage_ = damage_.Union(gone->getBounds());
-  delete gone;
+  return gone;
+}
+
+void CDrawObjects::tally(const CDrawElement& element, int32_t sign) {
+  Tally& held = tallies_[element.rosterId];
+  held.elements += sign;
+  // The element in progress is kept empty when begun and grows by the
+  // pointer's every move: its points and ink count once it ends.
+  if (&element != current_) {
+    held.points += sign * static_cast<int64_t>(element.points.size());
+    held.ink += sign * std::min(vzannotation::InkOf(element), kMaxInkPerRoster);
+  }
+  if (held.elements == 0) tallies_.erase(element.rosterId);
 }
 
 bool CDrawObjects::hasRoomFor(const CDrawElement& added) {
   const std::string& rosterId = added.rosterId;
   if (!localRoster_.empty() && rosterId == localRoster_) return true;
-  int32_t n = 0;
-  int64_t points = 0;
-  int64_t ink = 0;
-  for (int32_t i = 0; i < count(); ++i) {
-    const CDrawElement& e = *at(i);
-    if (e.rosterId != rosterId) continue;
-    ++n;
-    points += static_cast<int64_t>(e.points.size());
-    // Saturated near the limit: elements of the local participant that an
-    // eraser handed over may be larger.
-    ink = std::min(ink, kMaxInkPerRoster) + std::min(vzannotation::InkOf(e), kMaxInkPerRoster);
+  Tally held;
+  if (const auto it = tallies_.find(rosterId); it != tallies_.end()) held = it->second;
+  if (current_ != nullptr && current_->rosterId == rosterId) {
+    // The element in progress as it has grown.
+    held.points += static_cast<int64_t>(current_->points.size());
+    held.ink += std::min(vzannotation::InkOf(*current_), kMaxInkPerRoster);
   }
+  const int32_t n = held.elements;
+  const int64_t points = held.points;
+  const int64_t ink = held.ink;
   // An element just begun has no points yet: it needs room for one.
   const int64_t more_points = std::max<int64_t>(1, static_cast<int64_t>(added.points.size()));
   const int64_t more_ink = std::max<int64_t>(1, vzannotation::InkOf(added));
@@ -298,7 +311,13 @@ void CDrawObjects::endElement() {
   if (current_ == nullptr) return;
   // Every path that deletes an element forgets it as current, so a current
   // element is always still in the list.
-  if (elements_.Find(current_) >= 0) pushUndo(*current_, ADDED);
+  CDrawElement* ended = current_;
+  if (elements_.Find(ended) >= 0) {
+    tally(*ended, -1);  // out as begun ...
+    current_ = nullptr;
+    tally(*ended, 1);  // ... and in with its points and ink
+    pushUndo(*ended, ADDED);
+  }
   current_ = nullptr;
 }
 
@@ -319,10 +338,10 @@ vz::Rect CDrawObjects::eraseElementAt(int32_t x, int32_t y, const std::string& r
     CDrawElement* e = element(i);
     if (!e->mayHit({x, y}) || !e->hitTest({x, y})) continue;
     const vz::Rect bounds = e->getBounds();
+    std::unique_ptr<CDrawElement> erased = takeAt(i);
     // The eraser owns what it erased: only it can undo the erasure.
-    e->rosterId = rosterId;
-    pushUndo(*e, REMOVED);
-    destroyAt(i);
+    erased->rosterId = rosterId;
+    pushUndo(*erased, REMOVED);
     return bounds;
   }
   return {};
@@ -331,18 +350,11 @@ vz::Rect CDrawObjects::eraseElementAt(int32_t x, int32_t y, const std::string& r
 void CDrawObjects::removeRosterElements(const std::string& rosterId) {
   std::vector<std::unique_ptr<CDrawElement>> taken;
   for (int32_t i = count() - 1; i >= 0; --i) {
-    CDrawElement* e = element(i);
-    if (e->rosterId != rosterId) continue;
-    elements_.RemoveAt(i);
-    if (e == current_) current_ = nullptr;
-    taken.emplace_back(e);
+    if (element(i)->rosterId == rosterId) taken.push_back(takeAt(i));
   }
   if (taken.empty()) return;
   std::vector<const CDrawElement*> list;
-  for (const auto& e : taken) {
-    list.push_back(e.get());
-    damage_ = damage_.Union(e->getBounds());
-  }
+  for (const auto& e : taken) list.push_back(e.get());
   pushUndoList(list, REMOVED);
 }
 
@@ -354,6 +366,7 @@ void CDrawObjects::removeAllElements(const std::string& rosterId) {
     taken.emplace_back(e);
   }
   elements_.RemoveAll();
+  tallies_.clear();
   current_ = nullptr;
   if (taken.empty()) return;
   std::vector<const CDrawElement*> list;

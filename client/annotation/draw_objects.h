@@ -151,13 +151,18 @@ class CDrawObjects : public CVZObject {
   // Appends an owned element; false (and the element deleted) when the
   // array refuses it.
   bool append(std::unique_ptr<CDrawElement> element);
-  // Takes the element at the index out and deletes it, forgetting it as the
-  // element in progress.
-  void destroyAt(int32_t index);
+  // Takes the element at the index out (its area into the damage),
+  // forgetting it as the element in progress; null past the end.
+  std::unique_ptr<CDrawElement> takeAt(int32_t index);
+  // takeAt, the element deleted.
+  void destroyAt(int32_t index) { takeAt(index); }
   // False, logged (budgeted), when the live elements of the element's
   // participant and the element would pass one of the participant's limits.
   // Spends the element's ink from its participant's allowance when true.
   bool hasRoomFor(const CDrawElement& added);
+  // Counts a kept element into (sign 1) or out of (-1) its participant's
+  // tally; the element in progress counts its points and ink once it ends.
+  void tally(const CDrawElement& element, int32_t sign);
 
   CVzArrayBase elements_;
   vz::Rect damage_;
@@ -171,4 +176,15 @@ class CDrawObjects : public CVZObject {
     uint64_t atMs = 0;               // when it was last earned
   };
   std::map<std::string, InkAllowance> inkAllowance_;  // participants who drew
+  // What each participant's kept elements hold, as hasRoomFor weighs it, so
+  // that the check does not go through every element: an element counts
+  // under the roster id it was kept under, with its points and its ink (at
+  // most kMaxInkPerRoster: the local participant's elements that an eraser
+  // handed over may hold more); it is counted out before either changes.
+  struct Tally {
+    int32_t elements = 0;
+    int64_t points = 0;
+    int64_t ink = 0;
+  };
+  std::map<std::string, Tally> tallies_;  // participants with kept elements
 };

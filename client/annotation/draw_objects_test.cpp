@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "client/annotation/annotation_tools.h"
 #include "common/log_capture_testlib.h"
 
 namespace {
@@ -340,6 +343,84 @@ int32_t CountOf(const CDrawObjects& objects, const std::string& who) {
   int32_t n = 0;
   for (int32_t i = 0; i < objects.count(); ++i) n += objects.at(i)->rosterId == who ? 1 : 0;
   return n;
+}
+
+int64_t PointsOf(const CDrawObjects& objects, const std::string& who) {
+  int64_t n = 0;
+  for (int32_t i = 0; i < objects.count(); ++i) {
+    if (objects.at(i)->rosterId == who) n += static_cast<int64_t>(objects.at(i)->points.size());
+  }
+  return n;
+}
+
+// A peer's limits are weighed from a running count of what it holds: after
+// its elements were erased (by itself and by the local eraser, which takes
+// them over), put back, removed, cleared by the local participant and drawn
+// in progress, a peer still fits exactly up to each limit and not one past.
+TEST(DrawObjectsTest, APeersLimitsHoldExactlyAfterErasuresUndoesAndClears) {
+  const auto churn = [](CDrawObjects& objects, const std::string& peer, const std::function<void()>& draw) {
+    draw();
+    objects.removeAllElements("me");  // the local clear takes everyone's elements over ...
+    objects.undo("me");               // ... and puts them back as its own
+    EXPECT_EQ(CountOf(objects, peer), 0);
+    objects.removeRosterElements("me");
+    draw();
+    const Point on = objects.at(objects.count() - 1)->points[0];
+    objects.eraseElementAt(on.x, on.y, "me");
+    objects.eraseRosterElementAt(on.x, on.y, peer);
+    objects.eraseRosterElementAt(on.x, on.y, peer);
+    objects.undo(peer);  // one of its erasures comes back
+    objects.removeRosterElements(peer);
+    objects.undo(peer);
+    objects.redo(peer);
+    objects.undo(peer);
+    objects.beginElement(500, 500, 0xFF000000, 1, 4, peer);
+    for (int i = 1; i < 100; ++i) objects.addPointToCurrent({500 + 2 * i, i % 2 == 0 ? 500 : 503});
+    objects.endElement();
+    objects.beginElement(600, 600, 0xFF000000, 1, 4, peer);  // taken away in progress
+    objects.addPointToCurrent({620, 630});
+    objects.eraseElementAt(610, 615, "me");
+    EXPECT_EQ(objects.current(), nullptr);
+  };
+  {
+    CDrawObjects objects;
+    objects.setLocalRoster("me");
+    const auto box = [&objects](int i) {
+      return !objects.createElement(kToolRectangle, {{i % 40 * 40, 0}, {i % 40 * 40 + 20, 20}}, 0xFF000000, 1, "peer")
+                  .IsEmpty();
+    };
+    churn(objects, "peer", [&] {
+      for (int i = 0; i < 50; ++i) ASSERT_TRUE(box(i));
+    });
+    for (int32_t i = CountOf(objects, "peer"); i < CDrawObjects::kMaxElementsPerRoster; ++i) {
+      ASSERT_TRUE(box(i)) << "element " << i + 1 << " of " << CDrawObjects::kMaxElementsPerRoster;
+    }
+    EXPECT_FALSE(box(0));
+    EXPECT_EQ(CountOf(objects, "peer"), CDrawObjects::kMaxElementsPerRoster);
+  }
+  {
+    CDrawObjects objects;
+    objects.setLocalRoster("me");
+    const auto stroke = [&objects](int n) {
+      return !objects.createElement(kElementStroke, Zigzag(n, 2, 3), 0xFF0000FF, 1, "pen").IsEmpty();
+    };
+    churn(objects, "pen", [&] {
+      for (int i = 0; i < 5; ++i) ASSERT_TRUE(stroke(1000));
+    });
+    // A stroke in progress holds the points it has grown to.
+    objects.beginElement(700, 700, 0xFF000000, 1, 4, "pen");
+    for (int i = 1; i < 50; ++i) objects.addPointToCurrent({700 + 2 * i, i % 2 == 0 ? 700 : 703});
+    int64_t left = CDrawObjects::kMaxPointsPerRoster - PointsOf(objects, "pen");
+    while (left > 0) {
+      const int n = static_cast<int>(left > 1002 ? 1000 : left);
+      ASSERT_TRUE(stroke(n)) << left << " points left";
+      left -= n;
+    }
+    EXPECT_FALSE(stroke(2));
+    objects.endElement();
+    EXPECT_FALSE(stroke(2));
+    EXPECT_EQ(PointsOf(objects, "pen"), CDrawObjects::kMaxPointsPerRoster);
+  }
 }
 
 // Taking elements away and putting them back made the overlay paint them

@@ -3,7 +3,7 @@
 # the installed vzbridge and VelzarHub.
 # Inputs: VZ_BUILD_DIR, VZ_WORK_DIR, VZ_DEMO, VZ_DEMO_TIMEOUT (seconds the
 # demonstration may take: less than the test's own limit, so that its report
-# of what it waited for comes out).
+# of what it waited for comes out); optional VZ_RUNTIME_LENGTH (below).
 if(NOT VZ_DEMO_TIMEOUT)
   message(FATAL_ERROR "VZ_DEMO_TIMEOUT is not given")
 endif()
@@ -29,12 +29,23 @@ foreach(file vzbridge VelzarHub VelzarHub.version vzrelay libvzlink.so libvzaudi
   endif()
 endforeach()
 
-# The sandbox holds the programs' runtime folder and so the pipe socket, whose
-# path must fit a socket address (108 bytes): keep it short, whatever the
-# build folder's path.
+# The sandbox holds the programs' runtime folder (<sandbox>/work/run) and so
+# the pipe socket: short, whatever the build folder's path, so that its path
+# fits a socket address (108 bytes); or, with VZ_RUNTIME_LENGTH, padded until
+# the runtime folder's path has that many characters, so that it does not.
 string(MD5 work_hash "${VZ_WORK_DIR}")
 string(SUBSTRING "${work_hash}" 0 12 work_hash)
 set(sandbox "/tmp/vze-${work_hash}")
+if(VZ_RUNTIME_LENGTH)
+  string(LENGTH "${sandbox}/work/run" runtime_length)
+  math(EXPR pad "${VZ_RUNTIME_LENGTH} - ${runtime_length} - 1")
+  string(REPEAT "l" ${pad} padding)
+  set(sandbox "${sandbox}-${padding}")
+  string(LENGTH "${sandbox}/work/run" runtime_length)
+  if(NOT runtime_length EQUAL VZ_RUNTIME_LENGTH)
+    message(FATAL_ERROR "the runtime folder ${sandbox}/work/run is not ${VZ_RUNTIME_LENGTH} characters long")
+  endif()
+endif()
 file(REMOVE_RECURSE "${sandbox}")
 file(MAKE_DIRECTORY "${sandbox}/own")
 file(CHMOD "${sandbox}" "${sandbox}/own" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)

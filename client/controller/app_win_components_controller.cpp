@@ -2,6 +2,7 @@
 // the main frame is told and the sharing UI updated.
 #include "client/controller/app_win_components_controller.h"
 
+#include "common/budgeted_log.h"
 #include "common/trace_client.h"
 #include "platform/clock.h"
 #include "platform/run_loop.h"
@@ -21,7 +22,8 @@ CAppWinComponentsController::~CAppWinComponentsController() {
 }
 
 // ---------------------------------------------------------------------------
-// The sharing UI's share of the sharing engine's callbacks.
+// The sharing UI's share of the sharing engine's callbacks. Their lines are
+// budgeted: a presenter's messages cause them at its own pace.
 
 int32_t CAppWinComponentsController::OnDSCommand(DSCommandRecord* command) {
   if (sharing_ui_) sharing_ui_->updateDSCommand(command);
@@ -29,36 +31,36 @@ int32_t CAppWinComponentsController::OnDSCommand(DSCommandRecord* command) {
 }
 
 int32_t CAppWinComponentsController::OnMonitorUnshared(MonitorInfo* monitor) {
-  VZ_LOG("");
+  VZ_LOG_BUDGETED("");
   frame_dump_.Unshared(monitor);
   if (sharing_ui_) sharing_ui_->monitorUnShared(monitor);
   return 1;
 }
 
 int32_t CAppWinComponentsController::OnMonitorShared(MonitorInfo* monitor, uint8_t* frame_pixels) {
-  VZ_LOG("");
+  VZ_LOG_BUDGETED("");
   frame_dump_.Shared(monitor, frame_pixels);
   if (sharing_ui_) sharing_ui_->monitorShared(monitor, frame_pixels);
   return 1;
 }
 
 int32_t CAppWinComponentsController::OnMonitorUpdated(MonitorInfo* monitor, VzRect* rect) {
-  VZ_LOG("");
+  VZ_LOG_BUDGETED("");
   frame_dump_.Updated(monitor, rect, vz::MonotonicUs());
   if (sharing_ui_) sharing_ui_->monitorUpdated(monitor, rect);
   return 1;
 }
 
 int32_t CAppWinComponentsController::OnMouseUpdated(CursorInfo* cursor) {
-  VZ_LOG("");
+  VZ_LOG_BUDGETED("");
   if (sharing_ui_) sharing_ui_->mouseUpdated(cursor);
   return 1;
 }
 
 int32_t CAppWinComponentsController::OnSharingInfo(SharingInfo* info) {
-  VZ_LOG("");
+  VZ_LOG_BUDGETED("");
   if (info == nullptr) return 1;
-  VZ_LOG("desktop sharing ? [%d]", info->IsDesktopSharing);
+  VZ_LOG_BUDGETED("desktop sharing ? [%d]", info->IsDesktopSharing);
   if (sharing_ui_) sharing_ui_->updateDSSharingInfo(info);
   return 1;
 }

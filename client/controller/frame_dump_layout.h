@@ -24,7 +24,9 @@ struct FrameDumpHeader {
   uint32_t version;         // kFrameDumpVersion
   uint32_t width;           // 1 to kFrameDumpMaxSide
   uint32_t height;          // 1 to kFrameDumpMaxSide
-  uint32_t sequence;        // updates written whole: 1 after the first, then one more each
+  // 0 until a whole update is in; then one more each (a later file of the
+  // process, for a new size, goes on from its count: its first is not 1).
+  uint32_t sequence;
   uint32_t writing;         // sequence + 1 while an update is written, else sequence
   uint64_t written_us;      // when the last update was written (the writer's monotonic clock)
   uint32_t changed_left;    // the last update's rectangle, right and bottom excluded

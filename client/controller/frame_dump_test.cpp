@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "client/controller/frame_dump_reader.h"
@@ -234,3 +236,41 @@ TEST_F(FrameDumpTest, ReadingRefusesWhatIsNoWholeDump) {
 }
 
 }  // namespace
+
+// A writer updating the whole frame over and over while a reader reads it:
+// every frame read is one update's, never parts of two (the reader checks
+// after its copy that no update began meanwhile).
+TEST_F(FrameDumpTest, AReaderBesideAWriterNeverSeesATornFrame) {
+  constexpr int kSide = 256;
+  constexpr int kReads = 300;
+  MonitorInfo monitor = Monitor(1, kSide, kSide);
+  std::vector<uint8_t> pixels(static_cast<size_t>(kSide) * kSide * 4, 0);
+  CFrameDump dump(path_);
+  dump.Shared(&monitor, pixels.data());
+  dump.Updated(&monitor, nullptr, 1);
+  std::atomic<bool> done{false};
+  std::thread writer([&] {
+    for (uint64_t update = 2; !done.load(); ++update) {
+      std::memset(pixels.data(), static_cast<int>(update & 0xFF), pixels.size());
+      dump.Updated(&monitor, nullptr, update);
+    }
+  });
+  int torn = 0, read = 0;
+  for (int i = 0; i < kReads; ++i) {
+    DumpedFrame frame;
+    std::string why;
+    if (!ReadFrameDump(path_, &frame, &why)) continue;
+    ++read;
+    const uint8_t first = frame.bgra.front();
+    for (const uint8_t byte : frame.bgra) {
+      if (byte != first) {
+        ++torn;
+        break;
+      }
+    }
+  }
+  done = true;
+  writer.join();
+  EXPECT_GT(read, 0);
+  EXPECT_EQ(torn, 0) << "of " << read << " frames read";
+}

@@ -8,6 +8,7 @@
 #include "client/annotation/annotation_tools.h"
 #include "client/annotation/color_popup_menu.h"
 #include "client/sharingui/tool_menus.h"
+#include "common/budgeted_log.h"
 #include "common/trace_client.h"
 #include "contracts/session_status.h"
 #include "outside/vzres/vzres.h"
@@ -57,8 +58,7 @@ CDSUIController::CDSUIController(const Ports& ports)
       request_log_(kRequestLogBurst, kRequestLogRefillMs),
       unused_log_(kPeerLogBurst, kPeerLogRefillMs),
       command_log_(kPeerLogBurst, kPeerLogRefillMs),
-      refusal_log_(kPeerLogBurst, kPeerLogRefillMs),
-      refusals_(kRefusalBudget) {
+      refusal_log_(kPeerLogBurst, kPeerLogRefillMs) {
   std::memset(sharing_info_.get(), 0, sizeof(SharingInfo));
   if (owner_ == nullptr || dialogs_ == nullptr) {
     VZ_LOG_ERROR("sharing UI without an owner: inert");
@@ -180,10 +180,10 @@ void CDSUIController::setRemoteControlIndicator(int32_t on) {
 
 // An attendee's rebuilt frames: this UI has no view of them (the controller
 // writes the diagnostic dump, with or without a display).
-void CDSUIController::monitorShared(MonitorInfo*, uint8_t*) { VZ_LOG("monitorShared"); }
-void CDSUIController::monitorUnShared(MonitorInfo*) { VZ_LOG("monitorUnShared"); }
-void CDSUIController::monitorUpdated(MonitorInfo*, VzRect*) { VZ_LOG("monitorUpdated"); }
-void CDSUIController::mouseUpdated(CursorInfo*) { VZ_LOG("mouseUpdated"); }
+void CDSUIController::monitorShared(MonitorInfo*, uint8_t*) { VZ_LOG_BUDGETED("monitorShared"); }
+void CDSUIController::monitorUnShared(MonitorInfo*) { VZ_LOG_BUDGETED("monitorUnShared"); }
+void CDSUIController::monitorUpdated(MonitorInfo*, VzRect*) { VZ_LOG_BUDGETED("monitorUpdated"); }
+void CDSUIController::mouseUpdated(CursorInfo*) { VZ_LOG_BUDGETED("mouseUpdated"); }
 
 void CDSUIController::cleanUp() {
   if (owner_ == nullptr || finished_) return;
@@ -416,9 +416,8 @@ void CDSUIController::updateDSCommand(DSCommandRecord* command) {
     if (command->KeyType != 0) input_.ExecuteRemoteKeyboardControling(*command);
     return;
   }
-  // Answered about once a second a member: a flood of clicks without
-  // control must not put a stop ahead of the screen for each.
-  if (!refusals_.Take(Bounded(command->SrcRosterId, 127), now)) return;
+  // How often this is reached is the connection's budget of input without
+  // control (about once a second a participant), so each gets its stop.
   if (refusal_log_.Take(now)) {
     VZ_LOG_ERROR("%s is not controlling roster.%s", Narrow(sender_copy.Name, 128).c_str(),
                  refusal_log_.LeftOutNote().c_str());

@@ -21,8 +21,9 @@
 // The lines logged for what peers send over and over (annotation events and
 // their points, held-back requests, commands nobody acts on, refused input)
 // are budgeted. Input from a participant that does not hold control is
-// answered with a stop at most once per kRefusalBudget a participant, and
-// the capture rounds that peers' annotations and remote input ask for fold
+// answered with a stop: how often it reaches the UI is the connection's
+// budget (one a second a participant, the presenter's and the attendee's
+// intakes in sharing/transport/), and the capture rounds that peers' annotations and remote input ask for fold
 // into one per turn of the UI thread's loop (CaptureNow).
 //
 // Only the presenter's UI places an overlay (an attendee's sharing info
@@ -57,8 +58,6 @@ class CDSUIController : public CDSFloatingPanelWindow,
   static constexpr size_t kMaxControlCandidates = kControlStopId - kControlFirstId;
   // Time enough to read the refusal and decide to ask again.
   static constexpr uint64_t kRequestWaitAfterRefusalMs = 30000;
-  // A stop for input without control: one at once, one more a second.
-  static constexpr vz::RateLimit kRefusalBudget{1, 1000};
 
   struct Ports {
     IDSUIOwner* owner = nullptr;         // null: the object stays inert
@@ -179,7 +178,6 @@ class CDSUIController : public CDSFloatingPanelWindow,
   vz::LogBudget unused_log_;      // a line per command type nobody acts on
   vz::LogBudget command_log_;     // a line per command log
   vz::LogBudget refusal_log_;     // a line per refused input
-  vz::KeyedRateLimiter<std::u16string> refusals_;  // stops for input without control, by participant
   bool capture_asked_ = false;    // a capture round is asked for at the end of this turn
   vz::AliveFlag alive_;
 };

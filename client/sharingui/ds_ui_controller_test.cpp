@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 
+#include "common/budgeted_log.h"
 #include "common/log_capture_testlib.h"
 #include "client/sharingui/ds_ui_controller.h"
 #include "client/sharingui/recording_ds_ui_owner_testlib.h"
@@ -152,7 +153,6 @@ TEST_F(UIControllerTest, CommandsOfParticipantsWhoDoNotControlAreAnsweredWithASt
     DSCommandRecord command = Command(u"p1", type);
     ui_->updateDSCommand(&command);
     EXPECT_EQ(Take(), (Journal{"stop control p1"})) << type;
-    clock_.AdvanceMs(CDSUIController::kRefusalBudget.refill_ms);
   }
   DSCommandRecord stop = Command(u"p1", DSCommandStopControl);
   ui_->updateDSCommand(&stop);
@@ -160,33 +160,20 @@ TEST_F(UIControllerTest, CommandsOfParticipantsWhoDoNotControlAreAnsweredWithASt
   EXPECT_TRUE(injector_.events.empty());
 }
 
-// Clicks written as fast as the socket took them, from participants never
-// given control, were each answered with a stop queued ahead of the screen
-// and a log line: now one stop and one line a second a participant.
-TEST_F(UIControllerTest, ClicksWithoutControlAreAnsweredAboutOnceASecondAParticipant) {
+// Input without control reaches the UI within the connection's budget (one
+// a second a participant); each is answered with a stop, and the line about
+// it keeps to its own budget however many participants send it.
+TEST_F(UIControllerTest, ClicksWithoutControlAreEachAnsweredAndTheirLineIsBudgeted) {
   vz::LogLineCapture log_lines;
-  DSCommandRecord click = Command(u"p1", 40);
-  click.MouseType = 1;
-  DSCommandRecord other = Command(u"vzweb-ann", 40);
-  other.MouseType = 1;
-  for (int i = 0; i < 1000; ++i) {
-    ui_->updateDSCommand(&click);
-    ui_->updateDSCommand(&other);
-  }
-  EXPECT_EQ(Take(), (Journal{"stop control p1", "stop control vzweb-ann"}));
-  EXPECT_EQ(log_lines.Count("is not controlling roster.", vz::kFileLines), 2u);
-  clock_.AdvanceMs(CDSUIController::kRefusalBudget.refill_ms);
-  for (int i = 0; i < 1000; ++i) ui_->updateDSCommand(&click);
-  EXPECT_EQ(Take(), (Journal{"stop control p1"}));
-  EXPECT_TRUE(injector_.events.empty());
-  // Many participants at once: the line itself keeps to its own budget.
   for (int i = 0; i < 100; ++i) {
     const std::u16string id = u"m" + vz::Utf8ToUtf16(std::to_string(i));
     owner_.AddRoster(id, id);
     DSCommandRecord theirs = Command(id, 40);
+    theirs.MouseType = 1;
     ui_->updateDSCommand(&theirs);
   }
   EXPECT_EQ(Take().size(), 100u);
+  EXPECT_TRUE(injector_.events.empty());
   EXPECT_LE(log_lines.Count("is not controlling roster.", vz::kFileLines), 20u);
 }
 
@@ -511,16 +498,21 @@ TEST_F(UIControllerTest, UnknownMonitorsAndMalformedAnnotationsDrawNothing) {
   EXPECT_TRUE(Take().empty());
 }
 
-TEST_F(UIControllerTest, TheCaptureSidesMonitorAndMouseCallbacksLogTheirNames) {
+// A presenter's messages call these at their own pace (a cursor move, a
+// monitor update each): their names reach the log within a budget.
+TEST_F(UIControllerTest, TheCaptureSidesMonitorAndMouseCallbacksLogTheirNamesWithinABudget) {
   vz::LogLineCapture log_lines;
   MonitorInfo monitor = owner_.monitors.Monitors[0];
   VzRect rect{0, 0, 10, 10};
-  ui_->monitorShared(&monitor, nullptr);
-  ui_->monitorUnShared(&monitor);
-  ui_->monitorUpdated(&monitor, &rect);
-  ui_->mouseUpdated(nullptr);
+  for (int i = 0; i < 1000; ++i) {
+    ui_->monitorShared(&monitor, nullptr);
+    ui_->monitorUnShared(&monitor);
+    ui_->monitorUpdated(&monitor, &rect);
+    ui_->mouseUpdated(nullptr);
+  }
   for (const char* name : {"monitorShared", "monitorUnShared", "monitorUpdated", "mouseUpdated"}) {
-    EXPECT_EQ(log_lines.Count(name, vz::kFileLines), 1u) << name;
+    EXPECT_GE(log_lines.Count(name, vz::kFileLines), 1u) << name;
+    EXPECT_LE(log_lines.Count(name, vz::kFileLines), vz::kBudgetedLogBurst) << name;
   }
 }
 

@@ -74,6 +74,14 @@ struct DsMouseInfo {
   static constexpr int kCachePduIdFieldNumber = 50;
 };
 
+struct DsSharingInfo {
+  static constexpr int kMonitorsFieldNumber = 40;
+};
+
+struct DsAnnotationEvent {
+  static constexpr int kPointsFieldNumber = 50;
+};
+
 struct DsCommand {
   static constexpr int kTypeFieldNumber = 10;
   static constexpr int kSrcRosterIdFieldNumber = 20;

@@ -57,6 +57,8 @@ VZ_SAME_FIELD(DsMouseInfo, kHotspotFieldNumber);
 VZ_SAME_FIELD(DsMouseInfo, kRectFieldNumber);
 VZ_SAME_FIELD(DsMouseInfo, kCacheIndexFieldNumber);
 VZ_SAME_FIELD(DsMouseInfo, kCachePduIdFieldNumber);
+VZ_SAME_FIELD(DsSharingInfo, kMonitorsFieldNumber);
+VZ_SAME_FIELD(DsAnnotationEvent, kPointsFieldNumber);
 VZ_SAME_FIELD(DsCommand, kTypeFieldNumber);
 VZ_SAME_FIELD(DsCommand, kSrcRosterIdFieldNumber);
 VZ_SAME_FIELD(DsCommand, kDstRosterIdFieldNumber);

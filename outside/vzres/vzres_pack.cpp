@@ -8,8 +8,19 @@
 #include "outside/vzres/bundle_packer.h"
 
 int main(int argc, char** argv) {
+  constexpr char kUsage[] = "usage: vzres_pack <source folder> <bundle file>\n";
+  if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+    std::printf("%s", kUsage);
+    return 0;
+  }
+  for (int i = 1; i < argc; ++i) {
+    if (argv[i][0] == '-') {
+      std::fprintf(stderr, "vzres_pack: unknown option \"%s\"\n%s", argv[i], kUsage);
+      return 2;
+    }
+  }
   if (argc != 3) {
-    std::fprintf(stderr, "usage: vzres_pack <source folder> <bundle file>\n");
+    std::fprintf(stderr, "%s", kUsage);
     return 2;
   }
   std::string bundle;

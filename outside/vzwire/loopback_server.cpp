@@ -18,7 +18,12 @@ class LoopbackServer : public IVzWireLoopback {
     std::lock_guard<std::mutex> lock(mutex_);
     if (serving_) return true;
     if (server_ == nullptr) {
-      auto* server = new vzrelay::RelayServer(vzrelay::RelayOptions{});
+      // The transport's tests play members that send what no honest member
+      // does (hundreds of large commands at once, floods of media): the
+      // in-process server relays them unmetered (vzrelay meters them).
+      vzrelay::RelayOptions options;
+      options.hub.meter_sending = false;
+      auto* server = new vzrelay::RelayServer(options);
       vzrelay::InstallRelayRoles(server->Hub());
       if (!server->StartWithoutListener()) {
         delete server;

@@ -26,6 +26,9 @@ class DamageHold {
     last_ = now;
     return true;
   }
+  // The pending drawing was taken by the reader before its report went out:
+  // nothing is due any more. The hold keeps its start.
+  void Taken() { pending_ = false; }
   // How long until a pending report is due (zero when due now); negative when
   // nothing is pending.
   Clock::duration Wait(Clock::time_point now) const {

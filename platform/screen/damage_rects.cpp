@@ -25,6 +25,17 @@ bool Contains(const ScreenRect& outer, const ScreenRect& inner) {
 
 int64_t Area(const ScreenRect& r) { return static_cast<int64_t>(r.width) * r.height; }
 
+// Whether the two overlap or share an edge or a corner: the ring of pixels
+// round one meets the other.
+bool Touch(const ScreenRect& a, const ScreenRect& b) {
+  return a.x - 1 < b.x + b.width && b.x < a.x + a.width + 1 && a.y - 1 < b.y + b.height && b.y < a.y + a.height + 1;
+}
+
+// Touching boxes are worth one box when their bounding box is at most this
+// many times the two together: read apart, the first one's ring meets the
+// other's change and the reader grows it line by line anyway.
+constexpr int64_t kTouchingBoundShare = 2;
+
 }  // namespace
 
 void AddDamageRect(std::vector<ScreenRect>* rects, const ScreenRect& rect, size_t max_rects) {
@@ -37,8 +48,32 @@ void AddDamageRect(std::vector<ScreenRect>* rects, const ScreenRect& rect, size_
   if (added.empty()) return;
   for (const ScreenRect& kept : *rects)
     if (Contains(kept, added)) return;
-  std::erase_if(*rects, [&](const ScreenRect& kept) { return Contains(added, kept); });
-  rects->push_back(added);
+  ScreenRect grown = added;
+  // A kept box touching the new one merges with it when little is wasted;
+  // the grown box may then touch another. It takes the place of the oldest
+  // box it took in, so the order stays that of the first report.
+  std::vector<bool> taken(rects->size(), false);
+  size_t first = rects->size();
+  for (bool merged = true; merged;) {
+    merged = false;
+    for (size_t i = 0; i < rects->size(); ++i) {
+      const ScreenRect& kept = (*rects)[i];
+      const ScreenRect bound = Bound(grown, kept);
+      if (taken[i] || !Touch(grown, kept) || Area(bound) > kTouchingBoundShare * (Area(grown) + Area(kept))) continue;
+      grown = bound;
+      taken[i] = true;
+      first = std::min(first, i);
+      merged = true;
+    }
+  }
+  std::vector<ScreenRect> kept_rects;
+  kept_rects.reserve(rects->size() + 1);
+  for (size_t i = 0; i < rects->size(); ++i) {
+    if (i == first) kept_rects.push_back(grown);
+    else if (!taken[i] && !Contains(grown, (*rects)[i])) kept_rects.push_back((*rects)[i]);
+  }
+  if (first == rects->size()) kept_rects.push_back(grown);
+  rects->swap(kept_rects);
   max_rects = std::max<size_t>(max_rects, 1);
   while (rects->size() > max_rects) {
     size_t best_i = 0, best_j = 1;

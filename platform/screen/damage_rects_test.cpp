@@ -40,9 +40,34 @@ TEST(DamageRectsTest, TheClosestBoxesMergeAndContainedOnesAddNothing) {
   AddDamageRect(&rects, {3000, 2000, 10, 10}, 2);
   AddDamageRect(&rects, {100, 0, 20, 100}, 2);
   EXPECT_EQ(rects, (std::vector<ScreenRect>{{0, 0, 120, 100}, {3000, 2000, 10, 10}}));
-  // A report over kept boxes replaces them.
+  // A report over kept boxes replaces them, in the place of the oldest.
   AddDamageRect(&rects, {-10, -10, 200, 200}, 2);
-  EXPECT_EQ(rects, (std::vector<ScreenRect>{{3000, 2000, 10, 10}, {-10, -10, 200, 200}}));
+  EXPECT_EQ(rects, (std::vector<ScreenRect>{{-10, -10, 200, 200}, {3000, 2000, 10, 10}}));
+}
+
+// A window's step comes as the window and the strip it left beside it, and
+// a step on the slant as two strips: one box each time, which the reader
+// reads once and need not grow past its ring. Boxes side by side touch; a
+// box a pixel off (outside the other's ring), or a thin line meeting a
+// box's corner, stays apart (their bounding box would read far more than
+// they hold).
+TEST(DamageRectsTest, TouchingReportsBecomeOneBoxWhenLittleIsWasted) {
+  std::vector<ScreenRect> rects;
+  AddDamageRect(&rects, {40, 964, 460, 76});     // the clock, far off
+  AddDamageRect(&rects, {1344, 540, 360, 220});  // the window
+  AddDamageRect(&rects, {1704, 540, 8, 220});    // the strip it left
+  EXPECT_EQ(rects, (std::vector<ScreenRect>{{40, 964, 460, 76}, {1344, 540, 368, 220}}));
+  std::vector<ScreenRect> slant;
+  AddDamageRect(&slant, {108, 8, 360, 8});   // the top strip
+  AddDamageRect(&slant, {100, 16, 8, 220});  // the left strip, touching it at a corner
+  AddDamageRect(&slant, {108, 16, 360, 220});  // the window: all three one box
+  EXPECT_EQ(slant, (std::vector<ScreenRect>{{100, 8, 368, 228}}));
+  std::vector<ScreenRect> apart;
+  AddDamageRect(&apart, {0, 0, 100, 100});
+  AddDamageRect(&apart, {100, 0, 50, 100});  // side by side: touching
+  AddDamageRect(&apart, {151, 0, 50, 100});  // a pixel between: apart
+  AddDamageRect(&apart, {149, 100, 1, 1000});  // a line from a corner down
+  EXPECT_EQ(apart, (std::vector<ScreenRect>{{0, 0, 150, 100}, {151, 0, 50, 100}, {149, 100, 1, 1000}}));
 }
 
 TEST(DamageRectsTest, EmptyAndExtremeReportsAreSafe) {

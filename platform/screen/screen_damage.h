@@ -3,7 +3,8 @@
 // screen were drawn and calls `on_damage` when any of them meets the watched
 // area. The first drawing after a quiet spell is reported at once; drawing
 // within `hold_ms` of the last report is reported when that hold ends, never
-// dropped (damage_hold.h), so a burst of small drawings makes one report. The
+// dropped (damage_hold.h), so a burst of small drawings makes one report;
+// unless a TakeDamage took it meanwhile, which the caller's round then reads. The
 // hold is a few ms, well inside a display frame: the watch does not pace the
 // caller's reads of the screen. The capture paces them by its own work: it
 // runs one round at a time, a report during a round asks for one more round
@@ -34,6 +35,10 @@ class ScreenDamageWatch {
   virtual void SetArea(std::vector<ScreenRect> area) = 0;
   // Reports passed on so far (for tests and diagnostics).
   virtual uint64_t reports() const = 0;
+  // Reports not passed on because TakeDamage took their drawing while they
+  // were held: the round that took it reads it, and a round more would wake
+  // the caller for nothing (for tests and diagnostics).
+  virtual uint64_t reports_spared() const { return 0; }
   // The drawn rectangles (root coordinates) that met the area since the last
   // call, merged into at most kMaxDamageRects boxes, and forgets them. Empty
   // when nothing was drawn or the watch cannot tell where. Any thread.

@@ -1,7 +1,8 @@
 // Screen changes from the DAMAGE extension: one damage object on the root
-// window, reported when its region stops being empty; each batch of reports
-// takes the region out (XDamageSubtract) and looks whether it meets the
-// watched area. A thread of its own waits on the connection and an eventfd.
+// window that reports every drawing's rectangles as it happens (raw
+// rectangles), so a report needs no round trip to learn where drawing
+// was; the server's own union of them is emptied now and then without a
+// reply. A thread of its own waits on the connection and an eventfd.
 #include <X11/Xlib.h>
 #include <X11/extensions/Xdamage.h>
 #include <X11/extensions/Xfixes.h>
@@ -27,7 +28,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-bool Meets(const XRectangle& r, const ScreenRect& a) {
+// The server also keeps the union of what was drawn on the damage object;
+// emptied this often (a request without a reply, sent while taking events),
+// it stays a few rectangles instead of every place drawn since the start.
+constexpr Clock::duration kEmptyServerRegion = std::chrono::seconds(1);
+
+bool Meets(const ScreenRect& r, const ScreenRect& a) {
   return r.x < a.x + a.width && a.x < r.x + r.width && r.y < a.y + a.height && a.y < r.y + r.height;
 }
 
@@ -43,9 +49,9 @@ class X11ScreenDamageWatch : public ScreenDamageWatch {
       PlatformLog("screen damage: eventfd failed: %s", strerror(errno));
       return false;
     }
-    damage_ = XDamageCreate(display_, DefaultRootWindow(display_), XDamageReportNonEmpty);
-    parts_ = XFixesCreateRegion(display_, nullptr, 0);
+    damage_ = XDamageCreate(display_, DefaultRootWindow(display_), XDamageReportRawRectangles);
     XSync(display_, False);
+    emptied_ = Clock::now();
     thread_ = std::thread([this] { Run(); });
     return true;
   }
@@ -57,7 +63,6 @@ class X11ScreenDamageWatch : public ScreenDamageWatch {
       thread_.join();
     }
     if (damage_) XDamageDestroy(display_, damage_);
-    if (parts_) XFixesDestroyRegion(display_, parts_);
     XCloseDisplay(display_);
     if (wake_fd_ >= 0) close(wake_fd_);
   }
@@ -68,6 +73,7 @@ class X11ScreenDamageWatch : public ScreenDamageWatch {
   }
 
   uint64_t reports() const override { return reports_.load(); }
+  uint64_t reports_spared() const override { return spared_.load(); }
 
   std::vector<ScreenRect> TakeDamage() override {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -77,38 +83,44 @@ class X11ScreenDamageWatch : public ScreenDamageWatch {
   }
 
  private:
+  // Whether every drawing kept was taken (TakeDamage) since it was kept.
+  bool Taken() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return drawn_.empty();
+  }
+
   void Wake() {
     const uint64_t one = 1;
     if (write(wake_fd_, &one, sizeof one) < 0) PlatformLog("screen damage: wake failed: %s", strerror(errno));
   }
 
-  // Reads every queued event; true when the damaged region met the area.
+  // Reads every queued event; true when a drawn rectangle met the area.
   bool ReadEvents() {
-    bool damaged = false;
+    bool drawn = false, meets = false;
     while (XPending(display_) > 0) {
       XEvent event;
       XNextEvent(display_, &event);
-      if (event.type == event_base_ + XDamageNotify) damaged = true;
-    }
-    if (!damaged) return false;
-    // The region goes empty again, so the next drawing reports anew.
-    XDamageSubtract(display_, damage_, None, parts_);
-    int count = 0;
-    XRectangle* rects = XFixesFetchRegion(display_, parts_, &count);
-    bool meets = false;
-    {
+      if (event.type != event_base_ + XDamageNotify) continue;
+      drawn = true;
+      // On the root, the rectangle is in screen coordinates.
+      const XRectangle& r = reinterpret_cast<const XDamageNotifyEvent&>(event).area;
+      const ScreenRect rect{r.x, r.y, r.width, r.height};
       std::lock_guard<std::mutex> lock(mutex_);
       // Every drawn rectangle that meets the area is kept (merged and
       // bounded) for the round that the report asks for.
-      for (int i = 0; i < count; ++i)
-        for (const ScreenRect& a : area_)
-          if (Meets(rects[i], a)) {
-            meets = true;
-            AddDamageRect(&drawn_, {rects[i].x, rects[i].y, rects[i].width, rects[i].height});
-            break;
-          }
+      for (const ScreenRect& a : area_)
+        if (Meets(rect, a)) {
+          meets = true;
+          AddDamageRect(&drawn_, rect);
+          break;
+        }
     }
-    if (rects) XFree(rects);
+    const Clock::time_point now = Clock::now();
+    if (drawn && now - emptied_ >= kEmptyServerRegion) {
+      XDamageSubtract(display_, damage_, None, None);
+      XFlush(display_);
+      emptied_ = now;
+    }
     return meets;
   }
 
@@ -117,6 +129,12 @@ class X11ScreenDamageWatch : public ScreenDamageWatch {
     while (!stop_.load()) {
       if (ReadEvents()) hold_.Drawn();
       const Clock::time_point now = Clock::now();
+      if (hold_.Wait(now) >= Clock::duration::zero() && Taken()) {
+        // A round took the held drawing already: it reads it, and no round
+        // more is asked for.
+        hold_.Taken();
+        spared_.fetch_add(1);
+      }
       if (hold_.TakeDue(now)) {
         reports_.fetch_add(1);
         if (on_damage_) on_damage_();
@@ -152,11 +170,12 @@ class X11ScreenDamageWatch : public ScreenDamageWatch {
   DamageHold hold_;  // the watch's thread
   std::function<void()> on_damage_;
   Damage damage_ = 0;
-  XserverRegion parts_ = 0;
+  Clock::time_point emptied_{};  // the watch's thread
   int wake_fd_ = -1;
   std::thread thread_;
   std::atomic<bool> stop_{false};
   std::atomic<uint64_t> reports_{0};
+  std::atomic<uint64_t> spared_{0};
   std::mutex mutex_;
   std::vector<ScreenRect> area_;    // under mutex_
   std::vector<ScreenRect> drawn_;   // under mutex_; at most kMaxDamageRects

@@ -79,6 +79,7 @@ ScreenReadResult ScreenDouble::ReadBlock(const ScreenRect& rect, ScreenPixels* o
 }
 
 bool ScreenDouble::ReadCursor(ScreenCursor* out) {
+  ++cursor_reads_;
   if (!has_cursor_) return false;
   *out = cursor_;
   return true;

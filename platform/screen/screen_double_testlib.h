@@ -34,8 +34,12 @@ class ScreenDouble : public ScreenSource {
   // assume stride == width * 4.
   void SetRowPadding(int bytes) { row_padding_ = bytes; }
   int reads() const { return reads_; }
+  // ReadCursor calls, all told.
+  int cursor_reads() const { return cursor_reads_; }
   // Pixels handed out by successful reads, all told.
   uint64_t pixels_read() const { return pixels_read_; }
+  // TakeEvents calls, all told.
+  int events_taken() const { return events_taken_; }
 
   ScreenRect Bounds() override { return {0, 0, width_, height_}; }
   std::vector<ScreenMonitor> Monitors() override { return monitors_; }
@@ -50,6 +54,7 @@ class ScreenDouble : public ScreenSource {
   // What CompositionEnabled answers (false until set).
   void SetComposition(bool on) { composition_ = on; }
   bool CompositionEnabled() override { return composition_; }
+  void TakeEvents() override { ++events_taken_; }
   // The windows BringToFront was asked for, in order.
   const std::vector<uint64_t>& brought_to_front() const { return brought_to_front_; }
 
@@ -65,6 +70,8 @@ class ScreenDouble : public ScreenSource {
   int fail_reads_ = 0;
   int row_padding_ = 0;
   int reads_ = 0;
+  int cursor_reads_ = 0;
+  int events_taken_ = 0;
   uint64_t pixels_read_ = 0;
   std::vector<uint64_t> brought_to_front_;
   std::vector<ScreenReadResult> scripted_;

@@ -147,8 +147,9 @@ class ScreenSource {
   // EWMH, or none) the windows as ICCCM gives them.
   virtual std::vector<ScreenWindow> Windows() = 0;
   // Whether a compositing manager composes the screen (on X11: one owns the
-  // selection _NET_WM_CM_S<screen>). Asked again on every call, since one
-  // can start or stop at any time; false when the source cannot tell.
+  // selection _NET_WM_CM_S<screen>). One can start or stop at any time:
+  // asked again on every call, or with watch_windows told by the server's
+  // events; false when the source cannot tell.
   virtual bool CompositionEnabled() { return false; }
   // The icons a top-level window publishes for itself, every size it
   // offers (on X11 its _NET_WM_ICON); empty when it publishes none, the
@@ -158,6 +159,12 @@ class ScreenSource {
     (void)window;
     return {};
   }
+  // Takes in what the display has told the source since the last call,
+  // asking it nothing: a source that watches (X11ScreenOptions) and is not
+  // asked for anything a while, as during a held capture, is called so that
+  // the news (the pointer's motion above all) does not pile up unread in the
+  // connection and the server. The default does nothing.
+  virtual void TakeEvents() {}
   // Brings a top-level window to the front, restoring it when minimised (as
   // a task bar would ask the window manager); false when it cannot be asked.
   virtual bool BringToFront(uint64_t window) {
@@ -169,10 +176,12 @@ class ScreenSource {
 struct X11ScreenOptions {
   std::string display;   // empty: $DISPLAY
   bool use_shm = true;   // false forces the XGetImage path
-  // Keeps what it read of the windows between lists and is told of their
-  // changes by the server: for a source whose window list is asked for on
-  // every capture round. Their events wait in the connection until the
-  // next list, so a source that lists now and then leaves it off.
+  // Keeps what it read of the windows, the cursor and the compositor's
+  // presence between calls and is told of their changes by the server's
+  // events (platform/screen/x11_screen_watch.h): for a source asked for
+  // them on every capture round, which then sends no request when nothing
+  // changed. Their events wait in the connection until the next call, so a
+  // source that lists now and then leaves it off.
   bool watch_windows = false;
 };
 

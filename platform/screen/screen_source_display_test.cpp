@@ -15,6 +15,7 @@
 #include "platform/test_requirement_testlib.h"
 #include "platform/ui/display_probe.h"
 #include "platform/ui/display_test_env_testlib.h"
+#include "platform/ui/input_injector.h"
 #include "platform/ui/x11_client_identity.h"
 #include "platform/ui/x11_foreign_window_testlib.h"
 #include "platform/ui/x11_root_paint_testlib.h"
@@ -57,6 +58,13 @@ class X11ScreenSourceTest : public ::testing::Test {
   Display* d = nullptr;
   Window root = 0;
 };
+
+// A watching source is told of other clients' changes by events, which
+// come in with its next reply: a read, as every capture round makes one.
+void Settle(ScreenSource* source) {
+  ScreenPixels pixels;
+  ASSERT_TRUE(source->ReadPixels({0, 0, 1, 1}, &pixels));
+}
 
 void ExpectRectangleReadBack(const std::string& display, bool use_shm, uint32_t rgb) {
   SCOPED_TRACE(use_shm ? "through shared memory" : "through the plain read");
@@ -179,6 +187,10 @@ void ExpectReadsIntoAnImage(const std::string& display, bool use_shm) {
   ASSERT_EQ(source->ReadInto({85, 45, 10, 10}, image.get(), 7, 80), ScreenReadResult::kOk);
   EXPECT_EQ(Rgb(image->Row(80)[7]), 0x3070B0u);
   EXPECT_EQ(Rgb(image->Row(80)[12]), 0u);
+  // Whichever way a pixel was read, all four bytes agree (a block's key is
+  // made of all of them): screen (85, 45) also lies in image row 30.
+  EXPECT_EQ(image->Row(80)[7], image->Row(30)[85]);
+  EXPECT_EQ(image->Row(80)[12], image->Row(30)[90]);
   EXPECT_EQ(Rgb(image->Row(85)[7]), 0u);
   // A placement beyond the image writes nothing and fails.
   EXPECT_EQ(source->ReadInto({0, 0, bounds.width, 10}, image.get(), 0, 95), ScreenReadResult::kReadFailed);
@@ -210,6 +222,29 @@ TEST_F(X11ScreenSourceTest, MonitorsAndCursorComeFromTheServer) {
   ASSERT_TRUE(source->ReadCursor(&cursor));
   EXPECT_GT(cursor.width, 0);
   EXPECT_EQ(cursor.argb.size(), static_cast<size_t>(cursor.width) * cursor.height);
+}
+
+// A server that joins two heads with Xinerama lists both as monitors, in
+// its order, the first primary (RandR tells of the first head only there).
+TEST(X11ScreenSourceHeadsTest, XineramasHeadsAreTheMonitors) {
+  XvfbServer server;
+  std::string why;
+  if (!server.StartWithHeads(&why, {{1280, 800}, {1024, 768}})) {
+    if (why.find("not installed") != std::string::npos) {
+      VZ_SKIP_TEST_WITHOUT(std::string(kNeedsXvfb) + ", " + NeedsPackage("xserver-xephyr")) << why;
+    }
+    FAIL() << why;
+  }
+  auto source = OpenX11ScreenSource({server.display(), true});
+  ASSERT_NE(source, nullptr);
+  EXPECT_EQ(source->Bounds(), (ScreenRect{0, 0, 2304, 800}));
+  const std::vector<ScreenMonitor> monitors = source->Monitors();
+  ASSERT_EQ(monitors.size(), 2u);
+  EXPECT_EQ(monitors[0].bounds, (ScreenRect{0, 0, 1280, 800}));
+  EXPECT_TRUE(monitors[0].primary);
+  EXPECT_EQ(monitors[1].bounds, (ScreenRect{1280, 0, 1024, 768}));
+  EXPECT_FALSE(monitors[1].primary);
+  EXPECT_NE(monitors[0].name, monitors[1].name);
 }
 
 TEST_F(X11ScreenSourceTest, ANewCursorShapeGetsANewSerial) {
@@ -431,6 +466,7 @@ TEST_F(X11ScreenSourceTest, WithoutAManagerAWatchingSourceIsToldOfMovesMapsAndNe
   Window created = XCreateSimpleWindow(d, root, 400, 300, 30, 20, 2, 0, 0);
   XMapWindow(d, created);
   XSync(d, False);
+  Settle(source.get());
   windows = source->Windows();
   places = PlacesOf(windows, {moved, later_mapped, created});
   ASSERT_GE(places[0], 0);
@@ -442,6 +478,7 @@ TEST_F(X11ScreenSourceTest, WithoutAManagerAWatchingSourceIsToldOfMovesMapsAndNe
 
   XUnmapWindow(d, moved);
   XSync(d, False);
+  Settle(source.get());
   EXPECT_EQ(PlacesOf(source->Windows(), {moved})[0], -1);
 
   for (Window w : {moved, later_mapped, created}) XDestroyWindow(d, w);
@@ -580,6 +617,7 @@ TEST_F(X11ScreenSourceTest, APropertyChangedSinceTheLastListIsReadAgainAndNothin
   XChangeProperty(d, other, XInternAtom(d, "_NET_WM_STATE", False), XA_ATOM, 32, PropModeReplace,
                   reinterpret_cast<unsigned char*>(&hidden), 1);
   XSync(d, False);
+  Settle(source.get());
   windows = source->Windows();
   ASSERT_EQ(windows.size(), 2u);
   EXPECT_EQ(windows[0].title, "after");
@@ -588,6 +626,7 @@ TEST_F(X11ScreenSourceTest, APropertyChangedSinceTheLastListIsReadAgainAndNothin
 
   XMoveWindow(d, named, 30, 40);
   XSync(d, False);
+  Settle(source.get());
   windows = source->Windows();
   ASSERT_EQ(windows.size(), 2u);
   EXPECT_EQ(windows[0].bounds, (ScreenRect{30, 40, 300, 200}));
@@ -595,6 +634,105 @@ TEST_F(X11ScreenSourceTest, APropertyChangedSinceTheLastListIsReadAgainAndNothin
 
   ForgetStacking();
   for (Window w : {named, other}) XDestroyWindow(d, w);
+  XSync(d, False);
+}
+
+// A capture round asks for the windows, the compositor and the cursor: with
+// none of them changed, it sends the server no request; a window moved,
+// closed or minimised, a new cursor shape, a moved pointer or a compositor
+// started is in the next round's answers. Without a manager a window moved
+// in its place in the stack is told by its event alone: no request either.
+TEST_F(X11ScreenSourceTest, AQuietRoundSendsNoRequestAndAChangeIsInTheNextRound) {
+  Window shared = XCreateSimpleWindow(d, root, 100, 100, 300, 200, 0, 0, 0);
+  Window other = XCreateSimpleWindow(d, root, 500, 100, 200, 150, 0, 0, 0);
+  for (Window w : {shared, other}) XMapWindow(d, w);
+  Cursor watch_shape = XCreateFontCursor(d, XC_watch);
+  XWarpPointer(d, None, root, 0, 0, 0, 0, 10, 10);
+  XSync(d, False);
+  auto source = OpenX11ScreenSource({env_.display(), true, true});
+  ASSERT_NE(source, nullptr);
+  ScreenCursor cursor;
+  const auto round = [&] {
+    source->CompositionEnabled();
+    source->ReadCursor(&cursor);
+    return source->Windows();
+  };
+  for (bool published : {false, true}) {
+    SCOPED_TRACE(published ? "with a stacking list" : "without a manager");
+    if (published) PublishStacking({shared, other});
+    XMoveWindow(d, shared, 100, 100);
+    XMapWindow(d, shared);
+    XSync(d, False);
+    Settle(source.get());
+    round();
+    const unsigned long before = X11RequestsSentForTesting(source.get());
+    std::vector<ScreenWindow> windows = round();
+    round();
+    EXPECT_EQ(X11RequestsSentForTesting(source.get()), before);
+    ASSERT_GE(PlacesOf(windows, {shared})[0], 0);
+
+    XMoveWindow(d, shared, 40, 50);
+    XSync(d, False);
+    Settle(source.get());
+    const unsigned long before_move = X11RequestsSentForTesting(source.get());
+    windows = round();
+    ASSERT_GE(PlacesOf(windows, {shared})[0], 0);
+    EXPECT_EQ(windows[PlacesOf(windows, {shared})[0]].bounds, (ScreenRect{40, 50, 300, 200}));
+    if (!published) {
+      EXPECT_EQ(X11RequestsSentForTesting(source.get()), before_move);
+    }
+    if (!published) {
+      // Raised: a restack, which the list is read again for.
+      XRaiseWindow(d, shared);
+      XSync(d, False);
+      Settle(source.get());
+      const std::vector<int> order = PlacesOf(round(), {shared, other});
+      EXPECT_GT(order[0], order[1]);
+      XRaiseWindow(d, other);
+      XSync(d, False);
+      Settle(source.get());
+    }
+
+    // Minimised: unmapped, as a manager does (and its stacking list says).
+    XUnmapWindow(d, shared);
+    if (published) PublishStacking({other});
+    XSync(d, False);
+    Settle(source.get());
+    EXPECT_EQ(PlacesOf(round(), {shared})[0], -1);
+  }
+  ForgetStacking();
+
+  XDefineCursor(d, other, watch_shape);
+  XWarpPointer(d, None, root, 0, 0, 0, 0, 600, 150);
+  XSync(d, False);
+  Settle(source.get());
+  ScreenCursor before_shape = cursor;
+  round();
+  EXPECT_NE(cursor.serial, before_shape.serial);
+  EXPECT_EQ(cursor.x, 600);
+  // Moved by a device within the same shape: told by the motion alone.
+  std::unique_ptr<InputInjector> input = InputInjector::Open(env_.display().c_str());
+  ASSERT_NE(input, nullptr);
+  input->MoveTo({620, 160});
+  input->Sync();
+  Settle(source.get());
+  round();
+  EXPECT_EQ(cursor.x, 620);
+  EXPECT_EQ(cursor.y, 160);
+
+  {
+    FakeCompositor compositor(env_.display().c_str());
+    ASSERT_TRUE(compositor.ok());
+    Settle(source.get());
+    EXPECT_TRUE(source->CompositionEnabled());
+  }
+
+  XDestroyWindow(d, other);
+  XSync(d, False);
+  Settle(source.get());
+  EXPECT_EQ(PlacesOf(round(), {other})[0], -1);
+  XDestroyWindow(d, shared);
+  XFreeCursor(d, watch_shape);
   XSync(d, False);
 }
 

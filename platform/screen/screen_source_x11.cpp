@@ -8,19 +8,24 @@
 #include <X11/extensions/XShm.h>
 #include <X11/extensions/Xfixes.h>
 #include <X11/extensions/Xrandr.h>
+#include <emmintrin.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/platform_log.h"
 #include "platform/screen/screen_source.h"
 #include "platform/screen/screen_source_x11_test_hooks.h"
 #include "platform/screen/x11_client_windows.h"
+#include "platform/screen/x11_screen_watch.h"
 #include "platform/screen/x11_window_facts.h"
+#include "platform/screen/xinerama_heads.h"
 #include "platform/ui/x11_client_identity.h"
 #include "platform/ui/x11_error_trap.h"
 #include "platform/ui/xlib_threads.h"
@@ -129,6 +134,9 @@ class X11ScreenSource : public ScreenSource {
     int event_base = 0, error_base = 0;
     fixes_ok_ = XFixesQueryExtension(display_, &event_base, &error_base);
     randr_ok_ = XRRQueryExtension(display_, &event_base, &error_base);
+    const std::string compositor = "_NET_WM_CM_S" + std::to_string(DefaultScreen(display_));
+    compositor_atom_ = XInternAtom(display_, compositor.c_str(), False);
+    if (watch_windows) watch_.emplace(display_, compositor_atom_);
   }
   ~X11ScreenSource() override { DropShm(); }
 
@@ -157,6 +165,18 @@ class X11ScreenSource : public ScreenSource {
       if (!m.bounds.empty()) result.push_back(std::move(m));
     }
     XRRFreeMonitors(monitors);
+    // Xinerama's heads where RandR tells of the first screen's only.
+    if (result.size() < 2) {
+      const std::vector<XineramaHead> heads = ReadXineramaHeads(display_);
+      if (!heads.empty()) result.clear();
+      for (const XineramaHead& head : heads) {
+        ScreenMonitor m;
+        m.bounds = {head.x, head.y, head.width, head.height};
+        m.primary = result.empty();
+        m.name = "head " + std::to_string(head.number);
+        result.push_back(std::move(m));
+      }
+    }
     return result;
   }
 
@@ -198,7 +218,7 @@ class X11ScreenSource : public ScreenSource {
     // place. Anything else takes the read-and-copy path.
     if (!shared || shared->owner() != this || in_place_failed_ || x != 0 || rect.width != image->width() || y < 0 ||
         rect.height <= 0 || y + rect.height > image->height())
-      return ScreenSource::ReadInto(rect, image, x, y);
+      return ReadByCopy(rect, image, x, y);
     if (!ScreenRectInside(rect, Bounds())) {
       PlatformLog("screen: %d,%d %dx%d is outside the screen", rect.x, rect.y, rect.width, rect.height);
       return ScreenReadResult::kReadFailed;
@@ -219,13 +239,69 @@ class X11ScreenSource : public ScreenSource {
       PlatformLog("screen: XShmGetImage of %dx%d into an image failed; reading by copy from now on", rect.width,
                   rect.height);
       in_place_failed_ = true;
-      return ScreenSource::ReadInto(rect, image, x, y);
+      return ReadByCopy(rect, image, x, y);
     }
     return ScreenReadResult::kOk;
   }
 
   bool ReadCursor(ScreenCursor* out) override {
     if (!fixes_ok_) return false;
+    if (watch_) {
+      // Unchanged since the last read: the kept one, without asking.
+      TakeEvents();
+      if (!watch_->TakeCursorChanged() && cursor_kept_) {
+        *out = cursor_;
+        return true;
+      }
+      cursor_kept_ = ReadCursorNow(out);
+      if (cursor_kept_) cursor_ = *out;
+      return cursor_kept_;
+    }
+    return ReadCursorNow(out);
+  }
+
+  bool CompositionEnabled() override {
+    if (compositor_atom_ == None) return false;
+    if (watch_) {
+      TakeEvents();
+      bool told = false;
+      const bool owned = watch_->CompositorOwned(&told);
+      if (told) return owned;
+    }
+    return XGetSelectionOwner(display_, compositor_atom_) != None;
+  }
+
+  std::vector<ScreenWindow> Windows() override {
+    if (!watch_) return ListWindows();
+    TakeEvents();
+    // Nothing of the windows told since the last list: the list stands, its
+    // windows where their events last put them.
+    if (!watch_->TakeWindowsChanged()) {
+      if (std::exchange(places_moved_, false)) PlaceKeptChildren();
+      return windows_;
+    }
+    places_moved_ = false;
+    windows_ = ListWindows();
+    return windows_;
+  }
+
+  void TakeEvents() override {
+    if (!watch_) return;
+    // The window events the watch takes in go to the kept window facts.
+    watch_->TakeEvents([this](const XEvent& event) {
+      const bool listed = root_children_.Take(event);
+      facts_.Take(event);
+      // A root child moved or resized in its place in the stack: a list made
+      // of root children alone (no manager) stands with its new place, and
+      // asks the server nothing (a window dragged steps many times a second).
+      if (listed || !listed_from_children_) return true;
+      places_moved_ = true;
+      return false;
+    });
+  }
+
+ private:
+  bool ReadCursorNow(ScreenCursor* out) {
     XFixesCursorImage* image = XFixesGetCursorImage(display_);
     if (!image) {
       PlatformLog("screen: XFixesGetCursorImage failed");
@@ -251,25 +327,28 @@ class X11ScreenSource : public ScreenSource {
     return ok;
   }
 
-  bool CompositionEnabled() override {
-    if (compositor_atom_ == None) {
-      const std::string name = "_NET_WM_CM_S" + std::to_string(DefaultScreen(display_));
-      compositor_atom_ = XInternAtom(display_, name.c_str(), False);
-      if (compositor_atom_ == None) return false;
+  void PlaceKeptChildren() {
+    for (ScreenWindow& w : windows_) {
+      X11RootChildren::Child child;
+      if (root_children_.Kept(static_cast<::Window>(w.id), &child)) w.bounds = child.place;
     }
-    return XGetSelectionOwner(display_, compositor_atom_) != None;
   }
 
-  std::vector<ScreenWindow> Windows() override {
+  std::vector<ScreenWindow> ListWindows() {
     std::vector<ScreenWindow> result;
+    bool from_children = true;
     // Windows go at any moment: a request on one that went fails quietly
     // here, and each read's own result says so.
     ErrorTrap trap(display_);
     bool published = false;
     std::vector<unsigned long> ids =
         ReadLongProperty(display_, root_, "_NET_CLIENT_LIST_STACKING", XA_WINDOW, &published);
-    // After a reply: every change the server made before it has been told.
-    facts_.TakeEvents(&root_children_);
+    // After a reply: every change the server made before it has been told
+    // and is in this list; one told later marks the next list's changed.
+    if (watch_) {
+      TakeEvents();
+      watch_->TakeWindowsChanged();
+    }
     // A manager without EWMH (twm), or none: the windows as ICCCM gives them.
     std::vector<IcccmClientWindow> clients;
     if (!published) {
@@ -286,6 +365,7 @@ class X11ScreenSource : public ScreenSource {
         w.visible = clients[i].child.viewable;
         w.bounds = clients[i].child.place;
       } else {
+        from_children = false;
         XWindowAttributes attributes;
         if (!XGetWindowAttributes(display_, id, &attributes)) continue;  // gone meanwhile
         w.visible = attributes.map_state == IsViewable;
@@ -306,9 +386,11 @@ class X11ScreenSource : public ScreenSource {
       result.push_back(std::move(w));
     }
     facts_.KeepOnly(ids);
+    listed_from_children_ = from_children;
     return result;
   }
 
+ public:
   std::vector<ScreenIcon> WindowIcons(uint64_t window) override {
     const Window id = static_cast<Window>(window);
     const Atom icon_atom = InternAtom("_NET_WM_ICON");
@@ -363,12 +445,40 @@ class X11ScreenSource : public ScreenSource {
   }
 
   bool used_shm() const { return used_shm_; }
+  unsigned long requests_sent() const { return NextRequest(display_) - 1; }
   size_t segments_made() const { return segments_made_; }
   size_t facts_read() const { return facts_.ReadsForTesting(); }
   size_t root_children_read() const { return root_children_.ReadsForTesting(); }
 
  private:
+  // Part of an image: read into the segment and copied once, straight into
+  // the image's rows (no scratch buffer between).
+  ScreenReadResult ReadByCopy(const ScreenRect& rect, ScreenImage* image, int x, int y) {
+    if (!shm_ok_ || !image || !ScreenRectInside({x, y, rect.width, rect.height}, {0, 0, image->width(), image->height()}) ||
+        !ScreenRectInside(rect, Bounds()))
+      return ScreenSource::ReadInto(rect, image, x, y);
+    used_shm_ = false;
+    const size_t stride = static_cast<size_t>(image->width()) * 4;
+    // The image's X byte is left as the server gives it (as a read in place
+    // leaves it): the rows are plain copies.
+    if (ReadShm(rect, reinterpret_cast<uint8_t*>(image->Row(y) + x), stride, false)) {
+      used_shm_ = true;
+      return ScreenReadResult::kOk;
+    }
+    return ScreenSource::ReadInto(rect, image, x, y);
+  }
+
   bool ReadShm(const ScreenRect& rect, ScreenPixels* out) {
+    out->width = rect.width;
+    out->height = rect.height;
+    out->stride = rect.width * 4;
+    out->bytes.resize(static_cast<size_t>(out->stride) * rect.height);
+    return ReadShm(rect, out->bytes.data(), static_cast<size_t>(out->stride), true);
+  }
+
+  // Reads `rect` through the segment into rows of `stride` bytes at `dst`;
+  // `opaque`: with the alpha byte set (ScreenPixels promise it).
+  bool ReadShm(const ScreenRect& rect, uint8_t* dst, size_t stride, bool opaque) {
     // The one segment is grown to the largest read so far and kept: sampled
     // rows (1920x1) and columns (1x1080) take turns every round, and a
     // segment made for each would cost an attach here and in the server.
@@ -391,7 +501,7 @@ class X11ScreenSource : public ScreenSource {
     ErrorTrap trap(display_);
     const Bool ok = XShmGetImage(display_, root_, image_, rect.x, rect.y, AllPlanes);
     const bool failed = !ok || trap.Failed();
-    const bool copied = !failed && CopyOut(image_, rect.width, rect.height, out);
+    const bool copied = !failed && CopyRows(image_, rect.width, rect.height, dst, stride, opaque);
     image_->width = saved_w;
     image_->height = saved_h;
     image_->bytes_per_line = saved_stride;
@@ -451,13 +561,30 @@ class X11ScreenSource : public ScreenSource {
     out->height = height;
     out->stride = width * 4;
     out->bytes.resize(static_cast<size_t>(out->stride) * height);
+    return CopyRows(image, width, height, out->bytes.data(), static_cast<size_t>(out->stride), true);
+  }
+
+  // Rows of the server's layout into B,G,R,A rows; with `opaque` false the
+  // fourth byte of a direct layout is copied as it stands (a plain copy).
+  static bool CopyRows(XImage* image, int width, int height, uint8_t* to, size_t stride, bool opaque) {
     const bool direct = DirectLayout(image);
     for (int y = 0; y < height; ++y) {
-      uint8_t* dst = out->bytes.data() + static_cast<size_t>(y) * out->stride;
+      uint8_t* dst = to + static_cast<size_t>(y) * stride;
+      if (direct && !opaque) {
+        std::memcpy(dst, image->data + static_cast<size_t>(y) * image->bytes_per_line, static_cast<size_t>(width) * 4);
+        continue;
+      }
       if (direct) {
-        // Copy and opaque alpha in one pass of whole words (vectorised).
+        // Copy and opaque alpha in one pass, four pixels at a time (SSE2 is
+        // part of every x86-64; the compiler leaves this loop scalar).
         const char* src = image->data + static_cast<size_t>(y) * image->bytes_per_line;
-        for (int x = 0; x < width; ++x) {
+        const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+        int x = 0;
+        for (; x + 4 <= width; x += 4) {
+          const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x * 4));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x * 4), _mm_or_si128(p, opaque));
+        }
+        for (; x < width; ++x) {
           uint32_t p;
           std::memcpy(&p, src + x * 4, 4);
           p |= 0xFF000000u;
@@ -502,6 +629,16 @@ class X11ScreenSource : public ScreenSource {
   bool attached_ = false;
   X11WindowFactsCache facts_;
   X11RootChildren root_children_;
+  // With watch_windows: what the server's events tell, and what they keep
+  // standing between rounds.
+  std::optional<X11ScreenWatch> watch_;
+  std::vector<ScreenWindow> windows_;
+  // Whether every window of windows_ is a root child whose place is kept
+  // from its events, and whether one of them moved since it was listed.
+  bool listed_from_children_ = false;
+  bool places_moved_ = false;
+  ScreenCursor cursor_;
+  bool cursor_kept_ = false;
 };
 
 }  // namespace
@@ -529,6 +666,11 @@ size_t X11ShmSegmentsMadeForTesting(ScreenSource* source) {
 size_t X11WindowFactsReadsForTesting(ScreenSource* source) {
   auto* x11 = dynamic_cast<X11ScreenSource*>(source);
   return x11 ? x11->facts_read() : 0;
+}
+
+unsigned long X11RequestsSentForTesting(ScreenSource* source) {
+  auto* x11 = dynamic_cast<X11ScreenSource*>(source);
+  return x11 ? x11->requests_sent() : 0;
 }
 
 size_t X11RootChildReadsForTesting(ScreenSource* source) {

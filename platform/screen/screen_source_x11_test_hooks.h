@@ -17,6 +17,8 @@ size_t X11ShmSegmentsMadeForTesting(ScreenSource* source);
 // How many times the source has read a window's properties: once a window,
 // and again only after one of them changed.
 size_t X11WindowFactsReadsForTesting(ScreenSource* source);
+// How many requests the source's connection has sent the server so far.
+unsigned long X11RequestsSentForTesting(ScreenSource* source);
 // How many times it has read a root child's place without a manager.
 size_t X11RootChildReadsForTesting(ScreenSource* source);
 

@@ -51,8 +51,12 @@ X11RootChildren::X11RootChildren(Display* display, bool watch)
   if (watch_) XSelectInput(display_, root_, SubstructureNotifyMask);
 }
 
-void X11RootChildren::Take(const XEvent& event) {
-  if (event.xany.window != root_) return;
+bool X11RootChildren::Take(const XEvent& event) {
+  // A kept child's own copy of its configure (a connection following the
+  // window itself hears it twice) tells the same as the root's.
+  const bool own_configure = event.type == ConfigureNotify && event.xconfigure.event == event.xconfigure.window &&
+                             kept_.count(event.xconfigure.window) != 0;
+  if (event.xany.window != root_ && !own_configure) return true;
   switch (event.type) {
     case CreateNotify: {
       const XCreateWindowEvent& e = event.xcreatewindow;
@@ -64,8 +68,14 @@ void X11RootChildren::Take(const XEvent& event) {
       const XConfigureEvent& e = event.xconfigure;
       const auto kept = kept_.find(e.window);
       if (kept == kept_.end()) break;
-      kept->second.place = {e.x + e.border_width, e.y + e.border_width, e.width, e.height};
-      kept->second.override_redirect = e.override_redirect != False;
+      Child& child = kept->second;
+      const bool same_stack = child.below_known && child.below == e.above &&
+                              child.override_redirect == (e.override_redirect != False);
+      child.place = {e.x + e.border_width, e.y + e.border_width, e.width, e.height};
+      child.override_redirect = e.override_redirect != False;
+      child.below = e.above;
+      if (same_stack) return false;
+      child.below_known = false;
       break;
     }
     case MapNotify: {
@@ -87,6 +97,7 @@ void X11RootChildren::Take(const XEvent& event) {
     case DestroyNotify: kept_.erase(event.xdestroywindow.window); break;
     default: break;
   }
+  return true;
 }
 
 bool X11RootChildren::Of(::Window child, Child* out) {
@@ -106,11 +117,22 @@ bool X11RootChildren::Of(::Window child, Child* out) {
   return true;
 }
 
+bool X11RootChildren::Kept(::Window child, Child* out) const {
+  const auto kept = kept_.find(child);
+  if (kept == kept_.end()) return false;
+  *out = kept->second;
+  return true;
+}
+
 void X11RootChildren::KeepOnly(const ::Window* children, size_t count) {
   std::unordered_map<::Window, Child> still;
   for (size_t i = 0; i < count; ++i) {
     const auto kept = kept_.find(children[i]);
-    if (kept != kept_.end()) still.emplace(children[i], kept->second);
+    if (kept == kept_.end()) continue;
+    Child child = kept->second;
+    child.below = i > 0 ? children[i - 1] : None;
+    child.below_known = true;
+    still.emplace(children[i], child);
   }
   kept_ = std::move(still);
 }

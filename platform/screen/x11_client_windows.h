@@ -36,13 +36,17 @@ namespace vz {
 // made; the caller hands it every event reported to the root (Take), before
 // it lists. A child created, mapped, unmapped, moved or resized is told by
 // its event; one reparented or destroyed is forgotten (read again if it is
-// back). At most the children of the last list are kept.
+// back). At most the children of the last list are kept, each with the
+// sibling below it in that list, so a kept child moved or resized without
+// a change of its place in the stack is told apart from a restack.
 class X11RootChildren {
  public:
   struct Child {
     ScreenRect place;          // its inside, in root coordinates
     bool viewable = false;     // mapped (the root is always viewable)
     bool override_redirect = false;
+    ::Window below = 0;        // the sibling under it in the stack (None at the bottom)
+    bool below_known = false;  // set by the last list, kept by moves
   };
 
   // Without `watch` nothing is selected or kept: each child is read anew.
@@ -50,11 +54,19 @@ class X11RootChildren {
   X11RootChildren(const X11RootChildren&) = delete;
   X11RootChildren& operator=(const X11RootChildren&) = delete;
 
-  // An event whose reporting window is the root (others are ignored).
-  void Take(const XEvent& event);
+  // An event whose reporting window is the root, or a kept child's own
+  // configure (others are ignored, and answer true).
+  // False when it changed nothing but a kept child's place or size, the
+  // child staying where it was in the stack (the list of clients then
+  // stands, with the place Of gives); true otherwise.
+  bool Take(const XEvent& event);
   // The child as kept, or read now (inside the caller's error trap); false
   // when it went.
   bool Of(::Window child, Child* out);
+  // The child as kept, without reading it; false when it is not kept.
+  bool Kept(::Window child, Child* out) const;
+  // Keeps only these children, the stack bottom first, and notes each one's
+  // sibling below.
   void KeepOnly(const ::Window* children, size_t count);
 
   size_t ReadsForTesting() const { return reads_; }

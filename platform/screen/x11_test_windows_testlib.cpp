@@ -2,7 +2,9 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace vz {
@@ -40,6 +42,40 @@ uint64_t X11TestWindows::Create(int x, int y, int width, int height, uint32_t rg
 void X11TestWindows::Move(uint64_t window, int x, int y) {
   Display* d = AsDisplay(display_);
   XMoveWindow(d, window, x, y);
+  XSync(d, False);
+}
+
+void X11TestWindows::Destroy(uint64_t window) {
+  Display* d = AsDisplay(display_);
+  XDestroyWindow(d, window);
+  XSync(d, False);
+  windows_.erase(std::remove(windows_.begin(), windows_.end(), window), windows_.end());
+}
+
+namespace {
+// The states a window manager writes on a client window it (de)iconifies.
+void SetManagedState(Display* d, Window window, bool iconic) {
+  const Atom wm_state = XInternAtom(d, "WM_STATE", False);
+  long state[2] = {iconic ? IconicState : NormalState, None};
+  XChangeProperty(d, window, wm_state, wm_state, 32, PropModeReplace, reinterpret_cast<unsigned char*>(state), 2);
+  const Atom net_state = XInternAtom(d, "_NET_WM_STATE", False);
+  long hidden = static_cast<long>(XInternAtom(d, "_NET_WM_STATE_HIDDEN", False));
+  XChangeProperty(d, window, net_state, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&hidden),
+                  iconic ? 1 : 0);
+}
+}  // namespace
+
+void X11TestWindows::Minimize(uint64_t window) {
+  Display* d = AsDisplay(display_);
+  SetManagedState(d, window, true);
+  XUnmapWindow(d, window);
+  XSync(d, False);
+}
+
+void X11TestWindows::Restore(uint64_t window) {
+  Display* d = AsDisplay(display_);
+  SetManagedState(d, window, false);
+  XMapRaised(d, window);
   XSync(d, False);
 }
 

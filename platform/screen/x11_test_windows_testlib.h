@@ -19,6 +19,12 @@ class X11TestWindows {
   // 0 on failure.
   uint64_t Create(int x, int y, int width, int height, uint32_t rgb, int pid);
   void Move(uint64_t window, int x, int y);
+  // Closes the window, as its program does when it quits.
+  void Destroy(uint64_t window);
+  // Iconifies the window, or maps it again, as a window manager does: its
+  // ICCCM and EWMH states say so and it is unmapped (mapped).
+  void Minimize(uint64_t window);
+  void Restore(uint64_t window);
   // Publishes the window's icons (_NET_WM_ICON) as these items: for each
   // icon its width, its height and its 0xAARRGGBB pixels.
   void SetIcons(uint64_t window, const std::vector<uint32_t>& items);

@@ -54,16 +54,11 @@ std::vector<unsigned long> ReadLongProperty(Display* display, ::Window window, c
 X11WindowFactsCache::X11WindowFactsCache(Display* display, std::string host, bool watch)
     : display_(display), host_(std::move(host)), watch_(watch) {}
 
-void X11WindowFactsCache::TakeEvents(X11RootChildren* root_children) {
-  while (XPending(display_) > 0) {
-    XEvent event;
-    XNextEvent(display_, &event);
-    root_children->Take(event);
-    if (event.type == PropertyNotify) {
-      kept_.erase(event.xproperty.window);  // read whole again when next asked for
-    } else if (event.type == DestroyNotify) {
-      kept_.erase(event.xdestroywindow.window);
-    }
+void X11WindowFactsCache::Take(const XEvent& event) {
+  if (event.type == PropertyNotify) {
+    kept_.erase(event.xproperty.window);  // read whole again when next asked for
+  } else if (event.type == DestroyNotify) {
+    kept_.erase(event.xdestroywindow.window);
   }
 }
 

@@ -10,11 +10,9 @@
 //
 // How it stays true: before a window's first read, property and structure
 // events are selected on it on the caller's connection (other programs'
-// windows included: event masks are per connection). TakeEvents takes in what
-// the server sent: a window whose property changed is read again when next
-// asked for, a destroyed window is forgotten. Events reported to the root go
-// to the root children's record; the screen source's connection selects no
-// other.
+// windows included: event masks are per connection). Take is handed each
+// event the connection received: a window whose property changed is read
+// again when next asked for, a destroyed window is forgotten.
 //
 // Platform-internal (Xlib). Threads: the thread that owns the connection.
 // Calls are made inside the caller's X11ErrorTrap: requests on a window that
@@ -27,7 +25,6 @@
 #include <vector>
 
 #include "platform/screen/screen_source.h"
-#include "platform/screen/x11_client_windows.h"
 
 namespace vz {
 
@@ -61,12 +58,11 @@ class X11WindowFactsCache {
   X11WindowFactsCache(const X11WindowFactsCache&) = delete;
   X11WindowFactsCache& operator=(const X11WindowFactsCache&) = delete;
 
-  // Takes in the connection's pending events (it does not wait for any);
-  // those reported to the root go on to `root_children`.
-  void TakeEvents(X11RootChildren* root_children);
+  // An event the connection received (those of other kinds are ignored).
+  void Take(const XEvent& event);
   // The facts of `window`: kept ones, or read now. Null when the window
   // went before or while they were read. Valid until the next call that
-  // changes the cache (TakeEvents, KeepOnly), or without `watch` until the
+  // changes the cache (Take, KeepOnly), or without `watch` until the
   // next Of.
   const X11WindowFacts* Of(::Window window);
   // Forgets every window not in `listed`, so the cache holds at most the

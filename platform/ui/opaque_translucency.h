@@ -26,6 +26,21 @@ bool StippleKeeps(uint8_t alpha, int x, int y);
 // The shape of `image` as a 1-bit mask: rows of (width + 7) / 8 bytes, the
 // least significant bit first (X11's LSBFirst bitmap order).
 std::vector<uint8_t> StippleMask(const Image& image);
+// What a repaint of `area` changed in a window's shape: the pixels of the
+// area (clipped to the image) that the shape now keeps and did not, and
+// those it kept and no longer does, each as a mask of the area: rows of
+// (area width + 7) / 8 bytes, the first bit the area's left pixel.
+struct StippleChange {
+  Rect area;                     // `area` clipped to the image
+  std::vector<uint8_t> added;    // empty when no pixel was added
+  std::vector<uint8_t> removed;  // empty when no pixel was removed
+};
+// Brings `mask`, the whole image's shape as StippleMask makes it, up to
+// `image` within `area` (each pixel judged at its place in the image: the
+// stipple does not move with the area) and says what changed. What it costs
+// is the area's. A mask not of the image's size is left as it is and
+// nothing is said changed.
+StippleChange UpdateStippleMask(const Image& image, const Rect& area, std::vector<uint8_t>& mask);
 
 // The pixels of `area` (inside the image; clipped) with the alpha undone and
 // the alpha byte 255, row after row of area.Width() pixels.

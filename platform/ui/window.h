@@ -136,7 +136,10 @@ class Window {
   // and resize; under a manager without them, a window made full screen
   // before Show opens unmanaged over the monitor, one already shown is only
   // moved over it and raised; with no manager it is placed over the
-  // monitor. Made full screen before Show, it maps there in that state and
+  // monitor; on a monitor the display's outputs do not show (one a program
+  // set up, a Xinerama head RandR tells nothing of), which a manager may not
+  // know, one made full screen before Show opens unmanaged over it under any
+  // manager. Made full screen before Show, it maps there in that state and
   // without a frame from its first moment; leaving, it asks for its frame
   // back, which a manager that reads the frame hints only when it maps a
   // window (jwm) does not give. False, logged, for a child window or one

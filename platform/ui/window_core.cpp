@@ -382,13 +382,6 @@ Point WindowNode::OffsetInTopLevel() const {
   return p;
 }
 
-bool WindowNode::IsShownInTree() const {
-  for (const WindowNode* node = this; node != nullptr; node = node->parent_) {
-    if (!node->visible_) return false;
-  }
-  return true;
-}
-
 Point WindowNode::ToScreen(Point p) const {
   const WindowNode* top = this;
   while (top->parent_ != nullptr) top = top->parent_;

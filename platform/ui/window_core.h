@@ -168,7 +168,6 @@ class WindowNode : public Window {
   void OnNativeGone();
   // Window coordinates of this node inside its top-level window.
   Point OffsetInTopLevel() const;
-  bool IsShownInTree() const;  // this and every ancestor visible
 
   // Window.
   WindowSystem& system() override { return core_.facade(); }

@@ -177,6 +177,15 @@ X11Cover ReadX11Cover(const std::string& display, uint64_t window) {
   return cover;
 }
 
+bool WarpX11Pointer(const std::string& display, Point to) {
+  Display* d = Open(display);
+  if (d == nullptr) return false;
+  XWarpPointer(d, None, DefaultRootWindow(d), 0, 0, 0, 0, to.x, to.y);
+  XSync(d, False);
+  XCloseDisplay(d);
+  return true;
+}
+
 uint64_t ReadX11Focus(const std::string& display) {
   Display* d = Open(display);
   if (d == nullptr) return 0;

@@ -59,6 +59,12 @@ struct X11Cover {
 // when it is gone. Any thread.
 X11Cover ReadX11Cover(const std::string& display, uint64_t window);
 
+// Puts the pointer at a point of the root, as a user moving the mouse there
+// does: by a warp, which (unlike a synthetic motion, which Xephyr keeps on
+// the head it is on) crosses to any head of the desktop. False when the
+// display cannot be opened.
+bool WarpX11Pointer(const std::string& display, Point to);
+
 // The window with the keyboard focus (0: none, 1: the pointer's root), as
 // the server has it now.
 uint64_t ReadX11Focus(const std::string& display);

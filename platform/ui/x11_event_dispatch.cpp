@@ -128,6 +128,7 @@ void X11System::Dispatch(XEvent& event) {
     default:
       break;
   }
+  if (TakeCompositorEvent(event)) return;
   WindowNode* node = NodeOf(event.xany.window);
   if (node == nullptr) {
     auto frame = frames_.find(event.xany.window);
@@ -153,6 +154,7 @@ void X11System::Dispatch(XEvent& event) {
   }
   switch (event.type) {
     case Expose: {
+      native->NoteExposed();
       native->FocusIfAskedAndViewable();
       const Rect area = Rect::FromXYWH(event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height);
       node->Invalidate(area);
@@ -193,6 +195,7 @@ void X11System::Dispatch(XEvent& event) {
       }
       break;
     case MapNotify:
+      if (!native->mapped()) native->WithdrawIfMappedSinceHide(event);
       if (native->holding()) native->JudgeHold(event);
       native->FocusIfAskedAndViewable();
       node->Invalidate({});
@@ -330,6 +333,10 @@ void X11System::DispatchFrameEvent(X11Native& native, const XEvent& event) {
     case ConfigureNotify:
     case GravityNotify:
       break;
+    case MapNotify:
+      // The frame shown: the place the manager leaves the window in.
+      if (native.placing() && native.holding()) native.JudgeHold(event);
+      return;
     default:
       return;
   }
@@ -337,6 +344,7 @@ void X11System::DispatchFrameEvent(X11Native& native, const XEvent& event) {
   // Hidden, the window is the program's to place, wherever its frame goes.
   if (node == nullptr || !native.mapped()) return;
   TakeReadPlace(*node, native, node->bounds().GetSize());
+  if (native.placing() && native.holding()) native.JudgeHold(event);
 }
 
 void X11System::DispatchHostEvent(const XEvent& event) {

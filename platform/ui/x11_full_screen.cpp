@@ -4,6 +4,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xrandr.h>
 
 #include <algorithm>
 #include <vector>
@@ -12,6 +13,29 @@
 #include "platform/ui/x11_system.h"
 
 namespace vz {
+
+namespace {
+
+// Whether a monitor is one every window manager knows: the whole screen, or
+// a monitor the display's outputs show. Managers that learn the monitors
+// from their toolkit see only those; a monitor a program set up (RandR's
+// monitors without an output) or a head the server joins with Xinerama and
+// tells RandR nothing of is unknown to them, and their full screen covers
+// another monitor instead (xfwm4 takes the one it knows nearest).
+bool MonitorManagersKnow(Display* d, ::Window root, const Rect& screen, const Rect& r) {
+  if (r == screen) return true;
+  int count = 0;
+  XRRMonitorInfo* monitors = XRRGetMonitors(d, root, True, &count);
+  bool known = false;
+  for (int i = 0; monitors != nullptr && i < count; ++i) {
+    const Rect bounds = Rect::FromXYWH(monitors[i].x, monitors[i].y, monitors[i].width, monitors[i].height);
+    if (bounds == r && monitors[i].noutput > 0) known = true;
+  }
+  if (monitors != nullptr) XRRFreeMonitors(monitors);
+  return known;
+}
+
+}  // namespace
 
 // A manager of the desktop conventions makes a window full screen on the
 // monitor it is on, and maps one so that is marked so: such a window goes
@@ -22,13 +46,21 @@ namespace vz {
 // unmanaged over the monitor, raised when mapped, as menus are. That can
 // only be decided before mapping; a window already mapped under such a
 // manager is moved and raised. With no manager, the window is placed.
+// On a monitor a manager may not know, a manager of the conventions would
+// make it full screen elsewhere: such a window, made full screen before it
+// is mapped, is left unmanaged over its monitor as under a manager without
+// them.
 bool X11Native::SetFullScreen(bool full, const Rect& r) {
   if (host_ != 0) {
     PlatformLog("window layer: a window inside a host cannot be full screen");
     return false;
   }
   Display* d = system_.display();
-  const X11System::Manager manager = system_.ScreenManager();
+  X11System::Manager manager = system_.ScreenManager();
+  if (full && !mapped_ && manager == X11System::Manager::kFullScreenAware &&
+      !MonitorManagersKnow(d, system_.root(), system_.ScreenBounds(), r)) {
+    manager = X11System::Manager::kOther;
+  }
   // Leaving, an unmanaged window goes back to the manager through an unmap.
   const bool remap = !full && unmanaged_full_screen_ && mapped_;
   if (remap) XUnmapWindow(d, window_);
@@ -60,7 +92,7 @@ bool X11Native::SetFullScreen(bool full, const Rect& r) {
   if (remap) XMapWindow(d, window_);
   if (ask) {
     hold_to_ = r;
-    asks_left_ = 3;
+    asks_left_ = kPlaceAsks;
   }
   // A full-screen window lies above the desktop's panels only while it is
   // the active one: asked for it (a manager raises the window it activates).

@@ -11,7 +11,9 @@
 // after it mapped it); it stays a window the manager lists (task bars and
 // window switching read that list); leaving gives it its place back. A
 // window made full screen and normal again before it shows is a normal
-// window.
+// window. On the other monitor, which no output shows (a manager may not
+// know it), and on the second of two Xinerama heads, the window covers that
+// one, not the primary nor the pointer's.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,6 +31,8 @@
 #include "platform/ui/window.h"
 #include "platform/ui/x11_desk_testlib.h"
 #include "platform/ui/x11_full_screen_watch_testlib.h"
+#include "platform/ui/x11_window_manager_testlib.h"
+#include "platform/ui/xvfb_testlib.h"
 
 namespace vz {
 namespace {
@@ -70,6 +74,24 @@ void KeepPicture(const std::string& display, const std::string& name) {
   }
 }
 
+// A probe window at `bounds`, not shown yet.
+std::unique_ptr<Window> MakeProbeWindow(WindowSystem& system, WindowDelegate* delegate, const Rect& bounds) {
+  WindowParams params;
+  params.bounds = bounds;
+  params.title = "full screen probe";
+  return system.CreateWindow(params, delegate);
+}
+
+// What the display tests watch of `window` made full screen over `monitor`.
+FullScreenWatch WatchOver(uint64_t window, const Rect& monitor) {
+  FullScreenWatch watch;
+  watch.window = window;
+  watch.monitor = monitor;
+  watch.first_read_ms = kDeadlineMs;
+  watch.watch_ms = kHoldMs;
+  return watch;
+}
+
 // The parameter: the window manager, or "none".
 class FullScreenDisplayTest : public ::testing::TestWithParam<std::string> {
  protected:
@@ -100,22 +122,18 @@ class FullScreenDisplayTest : public ::testing::TestWithParam<std::string> {
       return done();
     }, kDeadlineMs);
   }
-  std::unique_ptr<Window> MakeWindow(Painted* delegate) {
-    WindowParams params;
-    params.bounds = kPlace;
-    params.title = "full screen probe";
-    return system_->CreateWindow(params, delegate);
-  }
-  // Whether the window covers the right monitor now, nothing over it and,
-  // when `frameless`, no frame around it; what it saw into `seen`.
-  bool CoversNow(Window* window, bool frameless, std::string* seen) {
+  std::unique_ptr<Window> MakeWindow(Painted* delegate) { return MakeProbeWindow(*system_, delegate, kPlace); }
+  // Whether the window covers a monitor (the right one unless named) now,
+  // nothing over it and, when `frameless`, no frame around it; what it saw
+  // into `seen`.
+  bool CoversNow(Window* window, bool frameless, std::string* seen, const Rect& monitor = kRightMonitor) {
     const X11Cover cover = ReadX11Cover(desk_.display(), window->NativeId());
     double shown = 0;
-    bool covers = cover.viewable && cover.client == kRightMonitor && (!frameless || cover.frame == cover.client) &&
+    bool covers = cover.viewable && cover.client == monitor && (!frameless || cover.frame == cover.client) &&
                   cover.above.empty();
     if (covers) {
-      shown = ShownShare(desk_.display(), kRightMonitor);
-      covers = shown == 1.0 && window->bounds() == kRightMonitor;
+      shown = ShownShare(desk_.display(), monitor);
+      covers = shown == 1.0 && window->bounds() == monitor;
     }
     if (covers) return true;
     auto text = [](const Rect& r) {
@@ -158,12 +176,7 @@ TEST_P(FullScreenDisplayTest, MadeFullScreenBeforeItShowsItCoversItsMonitorAndTa
   ASSERT_TRUE(window);
   ASSERT_TRUE(window->SetFullScreen(true));
   EXPECT_EQ(window->bounds(), kRightMonitor);
-  FullScreenWatch watch;
-  watch.window = window->NativeId();
-  watch.monitor = kRightMonitor;
-  watch.first_read_ms = kDeadlineMs;
-  watch.watch_ms = kHoldMs;
-  FullScreenWatcher watcher(desk_.display(), watch);
+  FullScreenWatcher watcher(desk_.display(), WatchOver(window->NativeId(), kRightMonitor));
   window->Show(true);
   EXPECT_EQ(watcher.Result(loop_), "");
   // The screen shows it there, once painted.
@@ -225,6 +238,47 @@ TEST_P(FullScreenDisplayTest, MadeFullScreenWhileShownItCoversItsMonitor) {
   })) << cover.client.left << "," << cover.client.top << " " << cover.client.Width() << "x" << cover.client.Height();
 }
 
+// The monitor is the one the window was mostly on, though it is not the
+// primary one and the pointer is on the other (managers put a new window
+// on either): the screen shows the window there from the moment it shows,
+// and never on the other monitor.
+TEST_P(FullScreenDisplayTest, MadeFullScreenBeforeItShowsOnTheOtherMonitorItCoversThatOne) {
+  std::unique_ptr<InputInjector> injector = InputInjector::Open(desk_.display().c_str());
+  ASSERT_TRUE(injector);
+  injector->MoveTo({1200, 300});
+  injector->Sync();
+  Painted painted;
+  // 650 columns on the left monitor, 100 on the right
+  std::unique_ptr<Window> window = MakeProbeWindow(*system_, &painted, Rect{150, 150, 900, 450});
+  ASSERT_TRUE(window);
+  ASSERT_TRUE(window->SetFullScreen(true));
+  EXPECT_EQ(window->bounds(), kLeftMonitor);
+  FullScreenWatcher watcher(desk_.display(), WatchOver(window->NativeId(), kLeftMonitor));
+  window->Show(true);
+  std::string seen;
+  double elsewhere = 0;
+  EXPECT_TRUE(RunUntil([&] {
+    elsewhere = std::max(elsewhere, ShownShare(desk_.display(), kRightMonitor));
+    return CoversNow(window.get(), true, &seen, kLeftMonitor);
+  })) << seen;
+  EXPECT_EQ(watcher.Result(loop_), "");
+  EXPECT_EQ(elsewhere, 0.0) << "the window showed on the right monitor";
+  EXPECT_EQ(ShownShare(desk_.display(), kRightMonitor), 0.0);
+  KeepPicture(desk_.display(), "full-screen-other-monitor-" + GetParam());
+  // It has the keys there, and leaving makes it a normal window again, the
+  // manager's (which places it on a monitor it knows: xfwm4 and i3 know
+  // only the one the display's output shows).
+  injector->Tap(keys::kEscape);
+  injector->Sync();
+  EXPECT_TRUE(RunUntil([&] { return !painted.keys.empty(); }));
+  ASSERT_TRUE(window->SetFullScreen(false));
+  X11Cover cover;
+  EXPECT_TRUE(RunUntil([&] {
+    cover = ReadX11Cover(desk_.display(), window->NativeId());
+    return cover.viewable && cover.client != kLeftMonitor && (GetParam() == "none" || cover.frame != cover.client);
+  })) << cover.client.left << "," << cover.client.top << " " << cover.client.Width() << "x" << cover.client.Height();
+}
+
 // Made full screen and normal again before it shows: it shows as a normal
 // window at its place (no full-screen state left for the manager to honour,
 // not unmanaged), and can then be made full screen as any other.
@@ -257,6 +311,67 @@ TEST_P(FullScreenDisplayTest, FullScreenAndBackBeforeItShowsLeavesANormalWindow)
   ASSERT_TRUE(window->SetFullScreen(true));
   EXPECT_TRUE(CoversTheRightMonitor(window.get(), GetParam() != "twm"));
 }
+
+// A desktop whose heads Xinerama joins (a nested server; RandR tells of the
+// first head only, and a manager whose toolkit reads RandR knows no other):
+// a window mostly on the second head, the pointer on the first, made full
+// screen before it shows covers the second head from the moment it shows
+// and never the first.
+class FullScreenOnHeadsDisplayTest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(FullScreenOnHeadsDisplayTest, ItCoversTheHeadItWasMostlyOn) {
+  const Rect first = Rect::FromXYWH(0, 0, 1024, 768);
+  const Rect second = Rect::FromXYWH(1024, 0, 800, 600);
+  XvfbServer server;
+  std::string why;
+  if (!server.StartWithHeads(&why, {first.GetSize(), second.GetSize()})) {
+    if (why.find("not installed") != std::string::npos) {
+      VZ_SKIP_TEST_WITHOUT(std::string(kNeedsXvfb) + ", " + NeedsPackage("xserver-xephyr")) << why;
+    }
+    FAIL() << why;
+  }
+  std::unique_ptr<X11WindowManager> manager;
+  if (GetParam() != "none") {
+    manager = X11WindowManager::Start(GetParam(), server.display(), kDeadlineMs, &why);
+    if (!manager) {
+      if (why.find("not installed") != std::string::npos) VZ_SKIP_TEST_WITHOUT(NeedsXvfbAndManager(GetParam())) << why;
+      FAIL() << why;
+    }
+  }
+  ASSERT_TRUE(WarpX11Pointer(server.display(), {300, 300}));
+  std::unique_ptr<WindowSystem> system = OpenDisplayWindowSystem(server.display().c_str());
+  ASSERT_TRUE(system);
+  RunLoop& loop = RunLoop::ForCurrentThread();
+  Painted painted;
+  // 100 columns on the first head, 500 on the second
+  std::unique_ptr<Window> window = MakeProbeWindow(*system, &painted, Rect::FromXYWH(second.left - 100, 100, 600, 400));
+  ASSERT_TRUE(window);
+  ASSERT_TRUE(window->SetFullScreen(true));
+  EXPECT_EQ(window->bounds(), second);
+  FullScreenWatcher watcher(server.display(), WatchOver(window->NativeId(), second));
+  window->Show(true);
+  // A compositor here (xfwm4's, metacity's) knows the first head only and
+  // composes nothing onto the second, whatever window lies there: the
+  // second head's pixels are judged where none composes the screen.
+  const bool composed = system->HasCompositor();
+  double shown = 0;
+  double elsewhere = 0;
+  EXPECT_TRUE(DisplayTestEnv::Get().RunUntil(loop, [&] {
+    system->Sync();
+    elsewhere = std::max(elsewhere, ShownShare(server.display(), first));
+    shown = ShownShare(server.display(), second);
+    return composed ? ReadX11Cover(server.display(), window->NativeId()).viewable : shown == 1.0;
+  }, kDeadlineMs)) << "shown on " << shown << " of the second head";
+  EXPECT_EQ(watcher.Result(loop), "");
+  elsewhere = std::max(elsewhere, ShownShare(server.display(), first));  // once a compositor drew it
+  EXPECT_EQ(elsewhere, 0.0) << "the window showed on the first head";
+  window.reset();
+  system.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(Managers, FullScreenOnHeadsDisplayTest,
+                         ::testing::Values("none", "twm", "openbox", "metacity", "fluxbox", "icewm", "xfwm4", "jwm", "i3"),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 INSTANTIATE_TEST_SUITE_P(Managers, FullScreenDisplayTest,
                          ::testing::Values("none", "twm", "openbox", "metacity", "fluxbox", "icewm", "xfwm4", "jwm", "i3"),

@@ -18,7 +18,7 @@ namespace {
 
 constexpr int kMaxSide = 16384;
 // A window not shown after this many pictures (a second of a camera) is
-// one kept hidden: its pictures are no longer kept as its background, nor
+// one kept hidden: its pictures are no longer put into its background, nor
 // is the server asked whether it shows at each picture.
 constexpr int kBackgroundPutsAtMost = 30;
 
@@ -79,21 +79,23 @@ class X11ImagePresenterImpl : public X11ImagePresenter {
   }
 
   bool uses_shm() const override { return shm_image_; }
+  bool KeepsBackground() const override { return !shown_ && background_puts_ < kBackgroundPutsAtMost; }
 
  private:
   // What is drawn into a window that is not shown is lost, while a window
   // shows its background from the moment it maps: until the window is first
   // seen shown, each picture goes into its background too (black around
   // it), so it maps with the picture. Then, or after kBackgroundPutsAtMost
-  // pictures, the background goes (None: the pictures stay as drawn) and no
-  // more reads are made.
+  // pictures, no more reads are made and the last picture stays the
+  // background: a window shown under another one (a full-screen window about
+  // to go) shows it, not what lay there before, where it is uncovered. The
+  // window holds it; our name for it goes.
   void KeepAsBackground(int x, int y) {
     XWindowAttributes attributes{};
     if (XGetWindowAttributes(display_, window_, &attributes) == 0) return;
     shown_ = attributes.map_state == IsViewable;
     if (shown_ || ++background_puts_ == kBackgroundPutsAtMost) {
       if (background_ != 0) {
-        XSetWindowBackgroundPixmap(display_, window_, None);
         XFreePixmap(display_, background_);
         background_ = 0;
       }

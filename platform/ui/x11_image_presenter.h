@@ -25,8 +25,15 @@ class X11ImagePresenter {
   // Puts the whole buffer at (x, y) of the window and returns when the
   // server has taken it. False when that failed (the window is gone).
   // Until the window is first seen shown, the picture is its background
-  // too, so it shows from the moment the window maps.
+  // too, so it shows from the moment the window maps; the last such
+  // picture stays its background, so the window shows it too where it is
+  // uncovered before anything is drawn there again (it was mapped under
+  // another window that then went).
   virtual bool Put(int x, int y) = 0;
+  // Whether the next Put still keeps its picture as the background: false
+  // once the window was seen shown, or was kept hidden for a second's worth
+  // of pictures.
+  virtual bool KeepsBackground() const = 0;
   virtual bool uses_shm() const = 0;
 };
 

@@ -1,5 +1,6 @@
 // What the X11 display tells of the desk: the screen, the work area, the
-// monitors, the compositor, the pointer, and who manages the screen.
+// monitors (RandR's, or Xinerama's heads), the compositor, the pointer, and
+// who manages the screen.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/screen/xinerama_heads.h"
 #include "platform/ui/x11_error_trap.h"
 #include "platform/ui/x11_system.h"
 
@@ -57,6 +59,20 @@ std::vector<MonitorArea> X11System::Monitors() {
     out.push_back(m);
   }
   if (monitors != nullptr) XRRFreeMonitors(monitors);
+  // Xinerama's heads where RandR tells of the first screen's only.
+  const std::vector<XineramaHead> heads = out.size() < 2 ? ReadXineramaHeads(display_) : std::vector<XineramaHead>{};
+  if (!heads.empty()) {
+    out.clear();
+    for (const XineramaHead& head : heads) {
+      MonitorArea m;
+      m.bounds = Rect::FromXYWH(head.x, head.y, head.width, head.height);
+      m.work_area = m.bounds.Intersect(work);
+      if (m.work_area.IsEmpty()) m.work_area = m.bounds;
+      m.primary = out.empty();
+      m.name = "head " + std::to_string(head.number);
+      out.push_back(m);
+    }
+  }
   if (out.empty()) out.push_back(MonitorArea{ScreenBounds(), work, true, "screen"});
   DrainSoon();
   return out;
@@ -115,6 +131,7 @@ std::vector<long> X11System::ReadCardinals(::Window window, Atom property, Atom 
 bool X11System::HasCompositor() {
   const std::string name = "_NET_WM_CM_S" + std::to_string(screen_);
   const bool present = XGetSelectionOwner(display_, atom(name.c_str())) != None;
+  composed_ = present;
   DrainSoon();
   return present;
 }

@@ -85,10 +85,12 @@ void X11Native::Show(bool activate) {
                         static_cast<unsigned>(std::max(1, bounds_.Height())));
       // Without a manager the server puts it there: nothing to hold (and a
       // hold would undo other programs' moves).
-      if (!again && (shown_before_ || full_screen_) && system_.ScreenManager() != X11System::Manager::kNone) {
+      const bool managed = system_.ScreenManager() != X11System::Manager::kNone;
+      if (!again && (shown_before_ || full_screen_) && managed) {
         hold_to_ = bounds_;
-        asks_left_ = 3;
+        asks_left_ = kPlaceAsks;
       }
+      if (!shown_before_ && managed) placing_ = true;
       // The user's time of the input that asked for it, by which a manager
       // decides whether a new window may take the focus from another's; 0
       // says it is not to take it (managers focus a new window that says
@@ -120,23 +122,43 @@ void X11Native::Hide() {
   mapped_ = false;
   focus_on_map_ = false;
   hold_to_.reset();
+  placing_ = false;
   attention_after_map_ = false;
   if (input_after_map_) {
     input_after_map_ = false;
     WriteInputHint(true);
   }
+  Withdraw();
+  system_.Flush();
+}
+
+void X11Native::Withdraw() {
+  hide_serial_ = NextRequest(system_.display());
   if (Managed()) {
     XWithdrawWindow(system_.display(), window_, system_.screen());
   } else {
     XUnmapWindow(system_.display(), window_);
   }
+}
+
+void X11Native::WithdrawIfMappedSinceHide(const XEvent& map_notice) {
+  if (mapped_ || destroyed_ || hide_serial_ == 0 || map_notice.xmap.window != window_) return;
+  // The serial is the last of our requests the server had handled when it
+  // mapped the window: older than the hide's unmap, the map came first.
+  if (map_notice.xmap.serial < hide_serial_) return;
+  Withdraw();
   system_.Flush();
 }
 
 void X11Native::SetBounds(const Rect& r) {
   bounds_ = r;
   // The program's newer place is the one a manager is held to.
-  if (hold_to_) hold_to_ = r;
+  if (hold_to_) {
+    hold_to_ = r;
+  } else if (placing_ && mapped_) {
+    hold_to_ = r;
+    asks_left_ = kPlaceAsks;
+  }
   XMoveResizeWindow(system_.display(), window_, r.left, r.top, static_cast<unsigned>(std::max(1, r.Width())),
                     static_cast<unsigned>(std::max(1, r.Height())));
   system_.Flush();
@@ -166,6 +188,9 @@ void X11Native::StackBelow(NativeWindow* sibling) {
 // is the sibling to go below.
 bool X11Native::StackBelowNative(uint64_t native_id) {
   Display* d = system_.display();
+  // The other program's window may close at any moment (also between the
+  // query and the restack): that is a refusal, not an X error.
+  X11ErrorTrap trap(d);
   ::Window current = static_cast<::Window>(native_id);
   ::Window sibling = 0;
   for (int depth = 0; depth < 64; ++depth) {
@@ -189,7 +214,10 @@ bool X11Native::StackBelowNative(uint64_t native_id) {
   changes.sibling = sibling;
   changes.stack_mode = Below;
   XConfigureWindow(d, window_, CWSibling | CWStackMode, &changes);
-  system_.Flush();
+  if (trap.Failed()) {
+    PlatformLog("window layer: display window 0x%lx went before the restack", static_cast<unsigned long>(native_id));
+    return false;
+  }
   return true;
 }
 
@@ -366,6 +394,9 @@ void X11Native::JudgeHold(const XEvent& event) {
   // A full-screen window is held while it is one (a manager may move it
   // inside its frame after it first put it right); another, until it is
   // where the program has it, after which it is the user's to move.
+  // While the manager places the window, a place it may still change is
+  // not yet where it leaves it.
+  if (placing_ && !seen->viewable) return;
   if (seen->client == *hold_to_) {
     if (!full_screen_) hold_to_.reset();
     return;

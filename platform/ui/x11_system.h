@@ -96,10 +96,45 @@ class X11Native : public NativeWindow {
   // is not undone, even when it came before the program served the map.
   void JudgeHold(const XEvent& event);
   bool holding() const { return hold_to_.has_value(); }
+  // Shown for the first time under a manager and not yet exposed: the manager
+  // is still placing it. A move the program makes meanwhile is held (a
+  // manager that lays its frame out after it took the map may keep the
+  // place the window had when it was mapped, fluxbox taking only the
+  // size), judged also by its frames' notices, and ends only where the
+  // window is seen viewable.
+  bool placing() const { return placing_; }
+  void NoteExposed() { placing_ = false; }
+  // A map of the window after the program hid it is undone: a manager may
+  // serve a show after the hide that followed it (twm maps a frame's
+  // windows again as it reads the show's map notice, then lets the window
+  // go onto the root still mapped), and the program's hide stands. Maps
+  // the server made before the hide (notices still queued) are left alone.
+  void WithdrawIfMappedSinceHide(const XEvent& map_notice);
   void RequestAttention() override;
+  // A compositing manager started or ended: a translucent window's pixels
+  // were lost with the screen's old redirection (a new compositor shows
+  // them black), and its way of showing translucency changes with the
+  // compositor. Shows it again the new way and has it repainted whole.
+  void OnCompositorChanged(WindowNode& node);
+  bool Translucent() const { return (flags_ & kWindowTranslucent) != 0; }
 
  private:
-  void ShapeFromAlpha(const Image& buffer);
+  // The window's shape made from `buffer`'s alpha within `area`: the whole
+  // shape set when `area` is the whole buffer, when the window was not
+  // shown this way at the last present, or no shape of this size was set
+  // since (SetShape replaces it); else only the pixels of `area` whose
+  // place in the shape changed are added or taken away (a small repaint
+  // costs the shape its own pixels, not the window's).
+  void ShapeFromAlpha(const Image& buffer, const Rect& area);
+  // Combines the window's bounding shape with `bits` (a 1-bit mask of
+  // `at`'s size, LSBFirst rows of (width + 7) / 8 bytes) placed at `at`;
+  // false (logged) when the image could not be made.
+  bool CombineShapeBits(std::vector<uint8_t>& bits, const Rect& at, int operation);
+  // The unmap (and, under a manager, the withdrawal notice) of Hide.
+  void Withdraw();
+  // Translucent, shown opaque with a shape cut from its alpha: made
+  // without a compositor (no alpha visual), or with one that went since.
+  bool OpaqueStandIn() const;
   // Stops watching the frames (in an error trap: one may be gone).
   void ForgetFrames();
   // Whether any frame around the window is watched.
@@ -154,6 +189,10 @@ class X11Native : public NativeWindow {
   ::Window window_;
   Visual* visual_;
   int depth_;
+  // The size of the last whole shape ShapeFromAlpha set (0 x 0: none yet),
+  // and the shape the server has since, as StippleMask makes it.
+  Size shaped_size_{0, 0};
+  std::vector<uint8_t> shape_mask_;
   Colormap colormap_;
   uint32_t flags_;
   Rect bounds_;
@@ -165,12 +204,17 @@ class X11Native : public NativeWindow {
   bool input_after_map_ = false;
   bool attention_after_map_ = false;  // asked before Show: asked again once shown
   bool has_shape_ = false;
+  std::optional<WindowRegion> shape_;  // the program's, put back when a stand-in's shape goes
+  bool stood_in_ = false;              // the last present was an opaque stand-in
   bool mapped_ = false;  // mapped by us (Show), not withdrawn since (Hide)
+  unsigned long hide_serial_ = 0;  // the request serial of the last Hide's unmap
   bool shown_before_ = false;  // mapped by us at some time
+  bool placing_ = false;       // see placing()
   bool full_screen_ = false;   // the full-screen state asked for
   // The place the manager is held to (see JudgeHold), and how often
   // it may still be asked.
   std::optional<Rect> hold_to_;
+  static constexpr int kPlaceAsks = 3;
   int asks_left_ = 0;
   // Set while full screen under a manager without the conventions for it.
   bool unmanaged_full_screen_ = false;
@@ -194,6 +238,9 @@ class X11System : public WindowSystem {
   Rect WorkArea() override;
   std::vector<MonitorArea> Monitors() override;
   bool HasCompositor() override;
+  // Whether a compositing manager runs, as last told by the server (the
+  // compositor selection's owner is watched).
+  bool composed() const { return composed_; }
   Point PointerPosition() override;
   Window* ActiveWindow() override { return core_.active(); }
   std::vector<Window*> VisibleTopLevels() override { return core_.VisibleTopLevels(); }
@@ -267,6 +314,13 @@ class X11System : public WindowSystem {
   void AnswerSelectionRequest(const XSelectionRequestEvent& request);
   // The owner's answer to our request for the clipboard's text.
   void OnSelectionNotify(const XSelectionEvent& event);
+  // Watches the owner of the screen's compositor selection (the XFIXES
+  // extension tells each change); without the extension the state read at
+  // the start stays.
+  void WatchCompositor();
+  // True when `event` told a change of the compositor selection's owner
+  // (handled: every translucent window is shown again).
+  bool TakeCompositorEvent(const XEvent& event);
 
   Display* display_;
   int screen_;
@@ -284,6 +338,8 @@ class X11System : public WindowSystem {
   std::function<void(std::string)> clipboard_done_;
   std::string clipboard_text_;
   bool drain_posted_ = false;
+  int fixes_event_base_ = -1;  // -1: no XFIXES, the compositor is not watched
+  bool composed_ = false;
   Time user_time_ = CurrentTime;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 

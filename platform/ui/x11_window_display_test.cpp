@@ -3,20 +3,26 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "platform/platform_log_sink_testlib.h"
 #include "platform/run_loop.h"
 #include "platform/ui/display_probe.h"
 #include "platform/ui/display_window_test_testlib.h"
 #include "platform/ui/input_injector.h"
 #include "platform/ui/window.h"
 #include "platform/screen/screen_source.h"
+#include "platform/screen/x11_click_window_testlib.h"
+#include "platform/ui/opaque_translucency.h"
 #include "platform/ui/x11_client_identity.h"
 #include "platform/ui/x11_desk_testlib.h"
 #include "platform/ui/x11_error_trap.h"
+#include "platform/ui/x11_foreign_window_testlib.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -206,6 +212,16 @@ TEST_F(X11WindowTest, PlacementStackingTitleAndVisibilityReachTheDisplay) {
   EXPECT_EQ(first->bounds, Rect::FromXYWH(100, 110, 50, 60));
   EXPECT_EQ(first->title, "renamed ü");
   EXPECT_FALSE(FindById(list, b->NativeId())->viewable);
+  // Mapped by another program after the hide (a manager serving an earlier
+  // show late): hidden again, as the program asked.
+  ASSERT_TRUE(MapDisplayWindow(display(), b->NativeId()));
+  EXPECT_TRUE(RunUntil(
+      [&] {
+        system_->Sync();
+        const std::vector<DisplayWindowInfo> now = ListDisplayWindows(display().c_str());
+        return !FindById(now, b->NativeId())->viewable;
+      },
+      30000));
   // The back buffer follows the new size.
   ASSERT_TRUE(RunUntil([&] { return a_d.paints > 0; }));
   EXPECT_EQ(a_d.painted_size, (Size{50, 60}));
@@ -284,6 +300,24 @@ TEST_F(X11WindowTest, AnErrorOutsideEveryTrapIsLoggedWhileTheScreenSourceTrapsIt
   XCloseDisplay(d);
 }
 
+TEST_F(X11WindowTest, ATrapRoundAnAnsweredRequestAddsNoRoundTripAndLeavesEarlierErrorsOut) {
+  Display* d = XOpenDisplay(display().c_str());
+  ASSERT_NE(d, nullptr);
+  XMapWindow(d, 0x1FFFFFF);  // fails before the trap; its error comes in with the answer below
+  {
+    X11ErrorTrap trap(d);
+    const unsigned long asked = NextRequest(d);
+    ::Window root = 0;
+    int x = 0, y = 0;
+    unsigned int width = 0, height = 0, border = 0, depth = 0;
+    EXPECT_NE(XGetGeometry(d, DefaultRootWindow(d), &root, &x, &y, &width, &height, &border, &depth), 0);
+    EXPECT_FALSE(trap.Failed());
+    // Nothing but the question itself went to the server.
+    EXPECT_EQ(NextRequest(d), asked + 1);
+  }
+  XCloseDisplay(d);
+}
+
 TEST_F(X11WindowTest, AWindowStacksRightBelowAnotherProgramsWindow) {
   // Two connections: this program's and "another program's".
   WindowSystem* ours = system_.get();
@@ -309,8 +343,12 @@ TEST_F(X11WindowTest, AWindowStacksRightBelowAnotherProgramsWindow) {
   const uint64_t gone = target->NativeId();
   target.reset();
   theirs->Sync();
+  CapturedPlatformLog log;
   EXPECT_FALSE(mine->StackBelowNative(gone));
   EXPECT_FALSE(mine->StackBelowNative(mine->NativeId()));
+  ours->Sync();
+  // A refusal, not an error of the connection.
+  EXPECT_FALSE(log.Has({"X error"}));
 }
 
 TEST_F(X11WindowTest, ImageCursorsAreMadeAndBadHotSpotsRefused) {
@@ -353,8 +391,8 @@ TEST_F(X11WindowTest, TranslucentWindowsGetAlphaWithACompositorElseAShapeCutFrom
   EXPECT_NE(shaped->depth, 32);
   EXPECT_EQ(shaped->shape_extents, (Rect{0, 0, 20, 20}));  // the transparent half is cut away
 
-  FakeCompositor compositor(display().c_str());
-  ASSERT_TRUE(compositor.ok());
+  auto compositor = std::make_unique<FakeCompositor>(display().c_str());
+  ASSERT_TRUE(compositor->ok());
   EXPECT_TRUE(system_->HasCompositor());
   HalfPainter alpha_d;
   auto alpha = system_->CreateWindow(params, &alpha_d);
@@ -366,6 +404,113 @@ TEST_F(X11WindowTest, TranslucentWindowsGetAlphaWithACompositorElseAShapeCutFrom
   ASSERT_NE(argb, nullptr);
   EXPECT_EQ(argb->depth, 32);
   EXPECT_EQ(argb->shape_extents, (Rect{0, 0, 40, 20}));  // whole: the alpha does the rest
+
+  // The compositor ends (a manager replaced with its compositor): without
+  // one the alpha window's transparent half would show black, so it is cut
+  // away as for the window made without one; a compositor back, it is whole
+  // again. Each time it is painted anew (its pixels went with the change).
+  auto shape_of = [&](const Window& window) {
+    system_->Sync();
+    const std::vector<DisplayWindowInfo> now = ListDisplayWindows(display().c_str());
+    const DisplayWindowInfo* info = FindById(now, window.NativeId());
+    return info != nullptr ? info->shape_extents : Rect{};
+  };
+  const int painted = alpha_d.paints;
+  compositor.reset();
+  EXPECT_TRUE(RunUntil([&] { return shape_of(*alpha) == Rect{0, 0, 20, 20}; })) << shape_of(*alpha).Width();
+  EXPECT_GT(alpha_d.paints, painted);
+  const int painted_again = alpha_d.paints;
+  FakeCompositor back(display().c_str());
+  ASSERT_TRUE(back.ok());
+  EXPECT_TRUE(RunUntil([&] { return shape_of(*alpha) == Rect{0, 0, 40, 20} && alpha_d.paints > painted_again; }));
+  EXPECT_EQ(shape_of(*plain), (Rect{0, 0, 20, 20}));
+}
+
+// Its left columns opaque green, and where they are set an opaque red box
+// and a half-transparent red one (premultiplied 0x80800000 in the buffer).
+class BoxesPainter : public WindowDelegate {
+ public:
+  static constexpr int kGreenColumns = 16;
+  void OnPaint(Canvas& canvas) override {
+    ++paints;
+    canvas.FillRect({0, 0, kGreenColumns, canvas.size().height}, 0xFF00FF00);
+    if (!box.IsEmpty()) canvas.FillRect(box, 0xFFFF0000);
+    if (!half.IsEmpty()) canvas.FillRect(half, 0x80FF0000);
+  }
+  // What the screen shows at (x, y) of the window: its colour where the
+  // stipple keeps it, else the backdrop's.
+  uint32_t Shown(int x, int y, uint32_t backdrop) const {
+    if (x < kGreenColumns) return 0x00FF00;
+    if (box.Contains({x, y})) return 0xFF0000;
+    if (half.Contains({x, y}) && StippleKeeps(0x80, x, y)) return 0xFF0000;
+    return backdrop;
+  }
+  int paints = 0;
+  Rect box;
+  Rect half;
+};
+
+// Without a compositor a repaint of a part recuts the shape there alone
+// (what a large overlay's small strokes cost), and the screen shows exactly
+// what a shape cut from the whole window's alpha would: each check reads the
+// screen after the server has taken every request made so far, so a window
+// whose repaint takes its own pixels away and asks for another is seen.
+TEST_F(X11WindowTest, ARepaintOfAPartOfAShapedWindowShowsWhatTheWholeShapeWould) {
+  constexpr uint32_t kBackdrop = 0x0000FF;
+  const Rect place = Rect::FromXYWH(400, 420, 48, 24);
+  auto backdrop = X11ClickWindow::Open(display(), place.left, place.top, 64, place.Height(), kBackdrop);
+  ASSERT_NE(backdrop, nullptr);
+  auto screen = OpenX11ScreenSource({display(), true});
+  ASSERT_NE(screen, nullptr);
+  WindowParams params;
+  params.flags = kWindowOverrideRedirect | kWindowTranslucent;
+  params.bounds = place;
+  BoxesPainter d;
+  auto window = system_->CreateWindow(params, &d);
+  std::string first_mismatch;
+  const auto shown_right = [&] {
+    system_->Sync();
+    const Rect b = window->bounds();
+    ScreenPixels pixels;
+    if (!screen->ReadPixels({b.left, b.top, b.Width(), b.Height()}, &pixels)) return false;
+    for (int y = 0; y < pixels.height; ++y) {
+      const uint8_t* row = pixels.Row(y);
+      for (int x = 0; x < pixels.width; ++x) {
+        const uint32_t seen = (uint32_t{row[x * 4 + 2]} << 16) | (uint32_t{row[x * 4 + 1]} << 8) | row[x * 4];
+        if (seen != d.Shown(x, y, kBackdrop)) {
+          char at[80];
+          std::snprintf(at, sizeof(at), "(%d, %d): %06X, not %06X", x, y, seen, d.Shown(x, y, kBackdrop));
+          first_mismatch = at;
+          return false;
+        }
+      }
+    }
+    return true;
+  };
+  window->Show(false);
+  ASSERT_TRUE(RunUntil(shown_right)) << first_mismatch;
+
+  // Boxes painted in the transparent part (the stipple at odd places, the
+  // area not a whole byte wide) join the shape; the green columns stay.
+  d.box = Rect::FromXYWH(21, 3, 9, 7);
+  d.half = Rect::FromXYWH(31, 5, 13, 11);
+  int paints = d.paints;
+  window->Invalidate(d.box.Union(d.half));
+  ASSERT_TRUE(RunUntil([&] { return d.paints > paints; }));
+  EXPECT_TRUE(RunUntil(shown_right)) << first_mismatch;
+
+  // The opaque box repainted away leaves the shape; the other one stays.
+  const Rect was = d.box;
+  d.box = Rect{};
+  paints = d.paints;
+  window->Invalidate(was);
+  ASSERT_TRUE(RunUntil([&] { return d.paints > paints; }));
+  EXPECT_TRUE(RunUntil(shown_right)) << first_mismatch;
+
+  // Resized, the window is cut whole from its new pixels.
+  d.box = Rect::FromXYWH(50, 2, 5, 5);
+  window->SetBounds(Rect::FromXYWH(place.left, place.top, 60, place.Height()));
+  EXPECT_TRUE(RunUntil(shown_right)) << first_mismatch;
 }
 
 TEST_F(X11WindowTest, TheWorkAreaIsTheDesktopsAndMonitorsKeepInsideIt) {
@@ -602,6 +747,63 @@ class SilentFramerTest : public DisplayWindowTest {
     return frame_;
   }
 
+  // Frames as a manager that lays its frame out after it took the map
+  // does: the frame goes where the window was when it was mapped, a move
+  // asked before the frame shows is taken for its size only, and one asked
+  // after moves the frame.
+  void ServeLaidOutLate() {
+    std::vector<::Window> framed_now;
+    while (XPending(manager_) > 0) {
+      XEvent event;
+      XNextEvent(manager_, &event);
+      if (event.type == MapRequest) {
+        const ::Window client = event.xmaprequest.window;
+        XWindowAttributes at{};
+        XGetWindowAttributes(manager_, client, &at);
+        frame_ = XCreateSimpleWindow(manager_, DefaultRootWindow(manager_), at.x, at.y,
+                                     static_cast<unsigned>(at.width), static_cast<unsigned>(at.height), 0, 0, 0);
+        // The window's own moves come to the manager, as to every manager.
+        XSelectInput(manager_, frame_, SubstructureRedirectMask);
+        XReparentWindow(manager_, client, frame_, 0, 0);
+        XMapWindow(manager_, client);
+        framed_now.push_back(frame_);
+      } else if (event.type == ConfigureRequest) {
+        const XConfigureRequestEvent& asked = event.xconfigurerequest;
+        const bool shown = frame_ != 0 && std::find(framed_now.begin(), framed_now.end(), frame_) == framed_now.end();
+        const auto width = static_cast<unsigned>(asked.width), height = static_cast<unsigned>(asked.height);
+        if (frame_ == 0) {
+          XMoveResizeWindow(manager_, asked.window, asked.x, asked.y, width, height);
+        } else {
+          XResizeWindow(manager_, asked.window, width, height);
+          if (shown) XMoveResizeWindow(manager_, frame_, asked.x, asked.y, width, height);
+          else XResizeWindow(manager_, frame_, width, height);
+        }
+      }
+    }
+    for (::Window frame : framed_now) XMapWindow(manager_, frame);
+    XSync(manager_, False);
+  }
+  // A window of 320x240 made at 50,40 and shown, activated.
+  auto ShowAt50x40(Probe& probe, const char* title) {
+    WindowParams params;
+    params.bounds = Rect::FromXYWH(50, 40, 320, 240);
+    params.title = title;
+    auto window = system_->CreateWindow(params, &probe);
+    if (window) window->Show(true);
+    return window;
+  }
+  // Where the window's client area is on the screen, as the server has it.
+  Rect OnScreen(::Window window) {
+    XWindowAttributes at{};
+    ::Window child = 0;
+    int x = 0, y = 0;
+    if (!XGetWindowAttributes(manager_, window, &at) ||
+        !XTranslateCoordinates(manager_, window, DefaultRootWindow(manager_), 0, 0, &x, &y, &child)) {
+      return {};
+    }
+    return Rect::FromXYWH(x, y, at.width, at.height);
+  }
+
   Display* manager_ = nullptr;
   ::Window frame_ = 0;
 
@@ -611,12 +813,8 @@ class SilentFramerTest : public DisplayWindowTest {
 
 TEST_F(SilentFramerTest, TheWindowIsWhereItsFrameIsThoughTheManagerNeverSaysSo) {
   Probe probe(0xFF669933);
-  WindowParams params;
-  params.bounds = Rect::FromXYWH(50, 40, 320, 240);
-  params.title = "framed in silence";
-  auto window = system_->CreateWindow(params, &probe);
+  auto window = ShowAt50x40(probe, "framed in silence");
   ASSERT_TRUE(window);
-  window->Show(true);
   const Rect framed = Rect::FromXYWH(400, 300, 320, 240);
   EXPECT_TRUE(RunUntil([&] {
     ServeMaps(framed);
@@ -632,6 +830,23 @@ TEST_F(SilentFramerTest, TheWindowIsWhereItsFrameIsThoughTheManagerNeverSaysSo) 
     system_->Sync();
     return window->bounds() == moved;
   }, 30000)) << "its frame moved, the program has it at " << window->bounds().left << "," << window->bounds().top;
+}
+
+TEST_F(SilentFramerTest, AMoveMadeWhileTheManagerPlacesTheWindowIsWhereItEnds) {
+  Probe probe(0xFF336699);
+  auto window = ShowAt50x40(probe, "moved as it shows");
+  ASSERT_TRUE(window);
+  const Rect moved = Rect::FromXYWH(400, 300, 200, 160);
+  window->SetBounds(moved);
+  system_->Sync();
+  const auto native = static_cast<::Window>(window->NativeId());
+  Rect seen;
+  EXPECT_TRUE(RunUntil([&] {
+    ServeLaidOutLate();
+    system_->Sync();
+    seen = OnScreen(native);
+    return seen == moved;
+  }, 30000)) << "the window is at " << seen.left << "," << seen.top << " " << seen.Width() << "x" << seen.Height();
 }
 
 }  // namespace

@@ -36,6 +36,9 @@ std::vector<XRectangle> ToXRects(const WindowRegion& region) {
 
 void X11Native::SetShape(const WindowRegion* region) {
   has_shape_ = region != nullptr;
+  shape_ = region != nullptr ? std::optional<WindowRegion>(*region) : std::nullopt;
+  shaped_size_ = {0, 0};  // the next shape cut from the alpha is set whole
+  shape_mask_.clear();
   if (region == nullptr) {
     XShapeCombineMask(system_.display(), window_, ShapeBounding, 0, 0, None, ShapeSet);
   } else {
@@ -73,7 +76,7 @@ void X11Native::Present(const Image& buffer, const Rect& area) {
   if (buffer.IsEmpty() || area.IsEmpty()) return;
   // Translucent without a compositor: shown opaque and cut to a stippled
   // shape (opaque_translucency.h).
-  const bool opaque_stand_in = (flags_ & kWindowTranslucent) && depth_ != 32;
+  const bool opaque_stand_in = OpaqueStandIn();
   const Rect shown = area.Intersect(Rect::FromXYWH(0, 0, buffer.width(), buffer.height()));
   if (shown.IsEmpty()) return;
   std::vector<uint32_t> opaque;
@@ -101,35 +104,62 @@ void X11Native::Present(const Image& buffer, const Rect& area) {
   cairo_surface_flush(target);
   cairo_surface_destroy(source);
   cairo_surface_destroy(target);
-  if (opaque_stand_in) ShapeFromAlpha(buffer);
+  if (opaque_stand_in) ShapeFromAlpha(buffer, shown);
+  stood_in_ = opaque_stand_in;
   system_.Flush();
 }
 
-void X11Native::ShapeFromAlpha(const Image& buffer) {
+void X11Native::ShapeFromAlpha(const Image& buffer, const Rect& area) {
+  const Size size{buffer.width(), buffer.height()};
+  const Rect all = Rect::FromXYWH(0, 0, size.width, size.height);
+  if (area == all || !stood_in_ || !(shaped_size_ == size)) {
+    shape_mask_ = StippleMask(buffer);
+    if (CombineShapeBits(shape_mask_, all, ShapeSet)) {
+      shaped_size_ = size;
+    } else {
+      shaped_size_ = {0, 0};
+      shape_mask_.clear();
+    }
+    return;
+  }
+  // Only the pixels whose place in the shape changed are sent: a pixel
+  // kept before and now is never out of the shape in between (taking the
+  // part away and adding it back would have the server show what is under
+  // it, then expose the window there, its pixels lost, and every repaint
+  // would ask for another), and a repaint that changes no pixel's place
+  // (the one an exposure asks for) costs the server nothing.
+  StippleChange change = UpdateStippleMask(buffer, area, shape_mask_);
+  bool sent = true;
+  if (!change.added.empty()) sent = CombineShapeBits(change.added, change.area, ShapeUnion) && sent;
+  if (!change.removed.empty()) sent = CombineShapeBits(change.removed, change.area, ShapeSubtract) && sent;
+  if (!sent) shaped_size_ = {0, 0};  // the server's shape is not known: the next cut is whole
+}
+
+bool X11Native::CombineShapeBits(std::vector<uint8_t>& bits, const Rect& at, int operation) {
   Display* d = system_.display();
-  std::vector<uint8_t> mask = StippleMask(buffer);
-  const unsigned width = static_cast<unsigned>(buffer.width());
-  const unsigned height = static_cast<unsigned>(buffer.height());
+  const unsigned width = static_cast<unsigned>(at.Width());
+  const unsigned height = static_cast<unsigned>(at.Height());
+  XImage* image = XCreateImage(d, nullptr, 1, XYBitmap, 0, reinterpret_cast<char*>(bits.data()), width, height, 8,
+                               static_cast<int>((width + 7) / 8));
+  if (image == nullptr) {
+    PlatformLog("window layer: no shape image of %ux%u", width, height);
+    return false;
+  }
   Pixmap bitmap = XCreatePixmap(d, window_, width, height, 1);
   // A bitmap image is drawn in the GC's colours: 1 bits as foreground.
   XGCValues colours{};
   colours.foreground = 1;
   colours.background = 0;
   GC gc = XCreateGC(d, bitmap, GCForeground | GCBackground, &colours);
-  XImage* image = XCreateImage(d, nullptr, 1, XYBitmap, 0, reinterpret_cast<char*>(mask.data()), width, height, 8,
-                               static_cast<int>((width + 7) / 8));
-  if (image != nullptr) {
-    image->byte_order = LSBFirst;
-    image->bitmap_bit_order = LSBFirst;
-    XPutImage(d, bitmap, gc, image, 0, 0, 0, 0, width, height);
-    image->data = nullptr;  // the vector's; XDestroyImage must not free it
-    XDestroyImage(image);
-    XShapeCombineMask(d, window_, ShapeBounding, 0, 0, bitmap, ShapeSet);
-  } else {
-    PlatformLog("window layer: no shape image of %ux%u", width, height);
-  }
+  image->byte_order = LSBFirst;
+  image->bitmap_bit_order = LSBFirst;
+  XPutImage(d, bitmap, gc, image, 0, 0, 0, 0, width, height);
+  image->data = nullptr;  // the caller's; XDestroyImage must not free it
+  XDestroyImage(image);
+  XShapeCombineMask(d, window_, ShapeBounding, at.left, at.top, bitmap, operation);
   XFreeGC(d, gc);
   XFreePixmap(d, bitmap);
+  return true;
 }
 
 }  // namespace vz

@@ -63,6 +63,7 @@ X11System::X11System(Display* display, RunLoop& loop)
     im_ = XOpenIM(display_, nullptr, nullptr, nullptr);
   }
   if (im_ == nullptr) PlatformLog("window layer: no input method; keys type Latin-1 and Unicode keysyms only");
+  WatchCompositor();
   std::shared_ptr<bool> alive = alive_;
   loop.WatchFd(ConnectionNumber(display_), RunLoop::kFdReadable, [this, alive](int, uint32_t events) {
     if (!*alive) return;

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "platform/load_following_deadline_testlib.h"
 
@@ -21,23 +22,21 @@ const char* const kXvfbPaths[] = {"/usr/bin/Xvfb", "/usr/local/bin/Xvfb"};
 constexpr uint64_t kReadyMs = 10000;
 // How often the wait for it looks at its limit.
 constexpr int kReadyPollMs = 100;
-}
+constexpr char kXephyrPath[] = "/usr/bin/Xephyr";
 
-bool XvfbServer::Start(std::string* why, int width, int height) {
-  const char* path = nullptr;
-  for (const char* candidate : kXvfbPaths) {
-    if (access(candidate, X_OK) == 0) path = candidate;
-  }
-  if (path == nullptr) {
-    *why = "Xvfb is not installed (apt-get install xvfb); display tests skipped";
-    return false;
-  }
+// Starts an X server that writes its display number to descriptor 3 when
+// ready (-displayfd 3), with DISPLAY set to `host_display` when given.
+
+bool StartXServer(const char* path, const std::vector<std::string>& args, const std::string& host_display,
+                  int* pid_out, std::string* display, std::string* why) {
   int fds[2];
-  const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
   if (pipe2(fds, O_CLOEXEC) != 0) {
     *why = "pipe failed";
     return false;
   }
+  std::vector<char*> argv;
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
   const pid_t pid = fork();
   if (pid < 0) {
     close(fds[0]);
@@ -54,12 +53,12 @@ bool XvfbServer::Start(std::string* why, int width, int height) {
       dup2(devnull, 1);
       dup2(devnull, 2);
     }
-    execl(path, "Xvfb", "-displayfd", "3", "-screen", "0", screen.c_str(), "-nolisten", "tcp", "-noreset",
-          static_cast<char*>(nullptr));
+    if (!host_display.empty()) setenv("DISPLAY", host_display.c_str(), 1);
+    execv(path, argv.data());
     _exit(127);
   }
   close(fds[1]);
-  pid_ = pid;
+  *pid_out = pid;
   std::string number;
   LoadFollowingDeadline limit(kReadyMs);
   while (!limit.Passed()) {
@@ -70,29 +69,74 @@ bool XvfbServer::Start(std::string* why, int width, int height) {
     if (got <= 0) break;
     if (c == '\n') {
       close(fds[0]);
-      display_ = ":" + number;
+      *display = ":" + number;
       return true;
     }
     number.push_back(c);
   }
   close(fds[0]);
-  *why = "Xvfb did not start";
+  *why = std::string(args.front()) + " did not start";
   return false;
 }
 
-XvfbServer::~XvfbServer() {
-  if (pid_ <= 0) return;
-  kill(pid_, SIGTERM);
+void StopXServer(int pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
   int status = 0;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (waitpid(pid_, &status, WNOHANG) == 0) {
+  while (waitpid(pid, &status, WNOHANG) == 0) {
     if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, &status, 0);
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
       break;
     }
     usleep(10000);
   }
+}
+
+}  // namespace
+
+bool XvfbServer::Start(std::string* why, int width, int height) {
+  const char* path = nullptr;
+  for (const char* candidate : kXvfbPaths) {
+    if (access(candidate, X_OK) == 0) path = candidate;
+  }
+  if (path == nullptr) {
+    *why = "Xvfb is not installed (apt-get install xvfb); display tests skipped";
+    return false;
+  }
+  const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+  return StartXServer(path, {"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"}, "",
+                      &pid_, &display_, why);
+}
+
+bool XvfbServer::StartWithHeads(std::string* why, const std::vector<Size>& heads) {
+  if (heads.size() < 2) return Start(why, heads.empty() ? 1280 : heads[0].width, heads.empty() ? 1024 : heads[0].height);
+  if (access(kXephyrPath, X_OK) != 0) {
+    *why = "Xephyr is not installed (apt-get install xserver-xephyr); the monitors' tests skipped";
+    return false;
+  }
+  // The host shows the heads side by side.
+  int width = 0, height = 0;
+  for (const Size& head : heads) {
+    width += head.width;
+    height = head.height > height ? head.height : height;
+  }
+  if (!Start(why, width, height)) return false;
+  std::vector<std::string> args = {"Xephyr", "-displayfd", "3", "-nolisten", "tcp", "-noreset", "+xinerama"};
+  for (const Size& head : heads) {
+    args.emplace_back("-screen");
+    args.push_back(std::to_string(head.width) + "x" + std::to_string(head.height));
+  }
+  host_pid_ = pid_;
+  host_display_ = display_;
+  pid_ = -1;
+  return StartXServer(kXephyrPath, args, host_display_, &pid_, &display_, why);
+}
+
+XvfbServer::~XvfbServer() {
+  StopXServer(pid_);
+  StopXServer(host_pid_);
 }
 
 }  // namespace vz

@@ -20,7 +20,8 @@ CEnginController::CEnginController(IDSProviderSink* host, const EngineOptions& o
     : CDSProviderSinkForwarder(host),
       options_(options),
       codec_(options.create_codec ? options.create_codec() : CreateCodecMgr()),
-      cursor_(caches_),
+      frames_(CMonitorFrames::kDefaultByteBudget, options.clock),
+      cursor_(caches_, options.clock),
       pipeline_(caches_, keyframes_, codec_),
       rebuild_(caches_, keyframes_, codec_, frames_, options.clock) {
   VZ_LOG_OBJ("");

@@ -48,7 +48,8 @@ struct EngineOptions {
   const char* grab_library = CVzGrabWrapper::kLibraryName;
   // Makes the JPEG codec binding. Empty: CreateCodecMgr (jpeg9b).
   std::function<CCodecMgrWin*()> create_codec;
-  // The clock of the attendee's wait for missing caches; null: the
+  // The clock of the attendee's wait for missing caches, and of its budgets
+  // of frames made and cursor caches asked for; null: the
   // monotonic clock. (The timer that moves the wait runs on the engine
   // thread's run loop, on that loop's clock.)
   const vz::Clock* clock = nullptr;

@@ -1,6 +1,7 @@
 // The engine's sharing info, monitor frames, tiles and cursor: the capture's
 // and the connection's records handed to the frame, tile and cursor classes
 // with the engine's tables, its connection and its road to the client.
+#include "common/budgeted_log.h"
 #include "common/trace_client.h"
 #include "platform/run_loop.h"
 #include "sharing/controller/engine_controller.h"
@@ -19,15 +20,15 @@ constexpr int32_t kMaxSharedMonitors = kMonitorListCapacity - 1;
 bool Acceptable(const SharingInfo& info) {
   if (info.MonitorCount < 0 || info.MonitorCount > kMaxSharedMonitors || info.ApplicationCount < 0 ||
       info.ApplicationCount > kApplicationListCapacity) {
-    VZ_LOG_ERROR("sharing info with [%d] monitors and [%d] applications refused", info.MonitorCount,
-                 info.ApplicationCount);
+    VZ_LOG_BUDGETED("sharing info with [%d] monitors and [%d] applications refused", info.MonitorCount,
+                    info.ApplicationCount);
     return false;
   }
   for (int32_t i = 1; i < info.MonitorCount; ++i) {
     for (int32_t j = 0; j < i; ++j) {
       if (info.Monitors[i].MonitorId == info.Monitors[j].MonitorId) {
-        VZ_LOG_ERROR("sharing info naming monitor [%d] twice (at [%d] and [%d]) refused", info.Monitors[i].MonitorId,
-                     j, i);
+        VZ_LOG_BUDGETED("sharing info naming monitor [%d] twice (at [%d] and [%d]) refused",
+                        info.Monitors[i].MonitorId, j, i);
         return false;
       }
     }

@@ -7,6 +7,7 @@
 #include <map>
 #include <tuple>
 
+#include "common/budgeted_log.h"
 #include "common/trace_client.h"
 
 namespace {
@@ -243,12 +244,12 @@ bool CBlockPainter::Decode(const Tile& tile) {
       codec_->DecompressRectInto(image.Data, static_cast<int>(image.Size), 32, target,
                                  static_cast<int>(tile.frame->Stride()), width, height, &decoded_bytes);
   if (result == CCodecMgrWin::kWrongSize) {
-    VZ_LOG_ERROR("monitor [%d]: [%zu] decoded bytes for a block of [%zu].", tile.frame->MonitorId(), decoded_bytes,
+    VZ_LOG_BUDGETED("monitor [%d]: [%zu] decoded bytes for a block of [%zu].", tile.frame->MonitorId(), decoded_bytes,
                  static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
     return false;
   }
   if (result != CCodecMgrWin::kDecodedInto) {
-    VZ_LOG_ERROR("cache [%u] pduid [%u] does not decode; block left as it was.", cache.Index, cache.PduId);
+    VZ_LOG_BUDGETED("cache [%u] pduid [%u] does not decode; block left as it was.", cache.Index, cache.PduId);
     return false;
   }
   return true;

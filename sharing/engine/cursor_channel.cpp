@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "common/budgeted_log.h"
 #include "common/trace_client.h"
 #include "sharing/engine/cursor_png.h"
 #include "sharing/engine/md5_digest.h"
@@ -125,22 +126,12 @@ int32_t CCursorChannel::OnReceivedMouse(const CMouseEntry* record, IDSTp* transp
   if (record->CachePduId != 0 && record->CachePduId != state_.CachePduId) {
     if (record->CacheIndex < CCacheController::kCursorIndexStart ||
         record->CacheIndex >= CCacheController::kCursorIndexEnd) {
-      VZ_LOG_ERROR("cursor record names cache [%u], outside the cursor caches; dropped.", record->CacheIndex);
+      VZ_LOG_BUDGETED("cursor record names cache [%u], outside the cursor caches; dropped.", record->CacheIndex);
       return 0;
     }
     CopyRecord(*record, &state_);
     if (Deliver(client) != 0) return 1;
-    auto* request = new (std::nothrow) CKeyframeEntry(0);
-    if (request == nullptr) {
-      VZ_LOG_ERROR("no memory for a cursor cache request.");
-      return 0;
-    }
-    request->CacheIndex = record->CacheIndex;
-    request->CachePduId = record->CachePduId;
-    request->Rect = VzRect{record->X, record->Y, Far(record->X, record->Width), Far(record->Y, record->Height)};
-    CKeyframeEntry* list[1] = {request};
-    if (transport != nullptr) transport->DSRequestCaches(list, 1);
-    request->Release();
+    Ask(*record, transport);
     return 0;
   }
   CopyRecord(*record, &state_);
@@ -150,6 +141,32 @@ int32_t CCursorChannel::OnReceivedMouse(const CMouseEntry* record, IDSTp* transp
   moved.Y = state_.Y;
   if (client != nullptr) client->OnMouseUpdated(&moved);
   return 1;
+}
+
+void CCursorChannel::Ask(const CMouseEntry& record, IDSTp* transport) {
+  if (transport == nullptr) return;
+  const uint64_t now = clock_.NowMs();
+  std::erase_if(asked_, [now](const auto& entry) { return now - entry.second >= kAskAgainMs; });
+  const uint64_t key = static_cast<uint64_t>(record.CacheIndex) << 32 | record.CachePduId;
+  if (asked_.count(key) != 0) return;  // its answer may still come
+  if (!asks_.Take(now)) {
+    VZ_LOG_BUDGETED("cursor cache [%u] pduid [%u] not asked for: past the budget of cursor cache requests",
+                    record.CacheIndex, record.CachePduId);
+    return;
+  }
+  auto* request = new (std::nothrow) CKeyframeEntry(0);
+  if (request == nullptr) {
+    VZ_LOG_ERROR("no memory for a cursor cache request.");
+    return;
+  }
+  request->CacheIndex = record.CacheIndex;
+  request->CachePduId = record.CachePduId;
+  request->Rect = VzRect{record.X, record.Y, Far(record.X, record.Width), Far(record.Y, record.Height)};
+  CKeyframeEntry* list[1] = {request};
+  transport->DSRequestCaches(list, 1);
+  request->Release();
+  if (asked_.size() >= kAskedRemembered) asked_.clear();
+  asked_.emplace(key, now);
 }
 
 int32_t CCursorChannel::Deliver(IDSProviderSink* client) {
@@ -164,7 +181,8 @@ int32_t CCursorChannel::Deliver(IDSProviderSink* client) {
     int width = 0;
     int height = 0;
     if (!DecodeCursorPng(image.Data, image.Size, &width, &height, nullptr)) {
-      VZ_LOG_ERROR("cursor cache [%u] pduid [%u] holds no usable PNG; cursor dropped.", cache->Index, cache->PduId);
+      VZ_LOG_BUDGETED("cursor cache [%u] pduid [%u] holds no usable PNG; cursor dropped.", cache->Index,
+                      cache->PduId);
       return 1;
     }
   }

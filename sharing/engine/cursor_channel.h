@@ -10,7 +10,10 @@
 // with its PNG when the cache is here, otherwise asks for that one cache
 // (a block record of position 0) and tells the client nothing until the
 // answer comes (Deliver, from the request-caches path). A known shape that
-// moves gives the client a position-only cursor.
+// moves gives the client a position-only cursor. A cache already asked for
+// is not asked for again while the answer may still come (kAskAgainMs), and
+// the requests keep to kAskBudget whatever cursor records name: records
+// naming caches never sent cost one request each no longer.
 //
 // Outside input is checked: a capture shape of formats 11 or 12 must hold
 // width x height x 4 bytes and be 1..128 on each side; a received record
@@ -20,10 +23,13 @@
 // Transport and client may be null (nothing is sent, nobody is told).
 // Threads: the engine's thread only.
 #include <cstdint>
+#include <map>
 
+#include "common/rate_limiter.h"
 #include "contracts/capture_records.h"
 #include "contracts/ds_provider.h"
 #include "sharing/engine/cache_controller.h"
+#include "platform/clock.h"
 #include "sharing/records/mouse_entry.h"
 #include "sharing/transport/ds_tp.h"
 
@@ -36,7 +42,14 @@ class CCursorChannel {
   // Largest format-30 image taken from the capture side.
   static constexpr int32_t kMaxPngBytes = 1 << 20;
 
-  explicit CCursorChannel(CCacheController& caches) : caches_(caches) {}
+  // An answer takes a round trip through the presenter: one second is long.
+  static constexpr uint64_t kAskAgainMs = 1000;
+  // Cursor cache requests: a shape changes a few times a second at most.
+  static constexpr vz::RateLimit kAskBudget{10, 200};
+
+  // `clock` null: the monotonic clock.
+  explicit CCursorChannel(CCacheController& caches, const vz::Clock* clock = nullptr)
+      : caches_(caches), clock_(clock != nullptr ? *clock : vz::SystemClock()), asks_(kAskBudget) {}
   CCursorChannel(const CCursorChannel&) = delete;
   CCursorChannel& operator=(const CCursorChannel&) = delete;
 
@@ -64,6 +77,16 @@ class CCursorChannel {
   // Gives `entry` its image from the shape (PNG), or none when it cannot.
   void MakeImage(const CaptureMouseInfo& info, CCacheEntry* entry);
 
+  // Asks for the cache of state_'s shape unless it was just asked for, or
+  // the budget of requests is spent.
+  void Ask(const CMouseEntry& record, IDSTp* transport);
+
   CCacheController& caches_;
+  const vz::Clock& clock_;
   CMouseEntry state_;
+  vz::RateLimiter asks_;
+  // The caches asked for within kAskAgainMs (index << 32 | PDU id), with
+  // when; at most kAskedRemembered, the budget bounds the rest.
+  static constexpr size_t kAskedRemembered = 32;
+  std::map<uint64_t, uint64_t> asked_;
 };

@@ -340,4 +340,47 @@ TEST_F(CursorTest, NoCursorCrossesAsAnAllZeroRecordAndGarbageImagesNeverReachThe
   EXPECT_TRUE(client_.cursors.empty());
 }
 
+// Records naming cursor caches never sent: the cache one names is asked for
+// once while its answer may come, then again; records naming ever new ones
+// are asked about within the budget of requests, which comes back with time.
+TEST_F(CursorTest, CursorCachesNeverSentAreAskedForOnceEachWithinABudget) {
+  vz::FakeClock clock(1000);
+  CCacheController caches;
+  CCursorChannel cursor(caches, &clock);
+  CMouseEntry record;
+  record.MonitorId = 1;
+  record.CacheIndex = 2;
+  // Two shapes in turn: each asked for once.
+  for (int i = 0; i < 1000; ++i) {
+    record.CachePduId = 500 + i % 2;
+    EXPECT_EQ(0, cursor.OnReceivedMouse(&record, &requests_, &client_));
+  }
+  EXPECT_EQ(2u, requests_.sent.size());
+  clock.AdvanceMs(CCursorChannel::kAskAgainMs - 1);
+  record.CachePduId = 500;
+  cursor.OnReceivedMouse(&record, &requests_, &client_);
+  EXPECT_EQ(2u, requests_.sent.size());
+  clock.AdvanceMs(1);
+  record.CachePduId = 501;
+  cursor.OnReceivedMouse(&record, &requests_, &client_);
+  EXPECT_EQ(3u, requests_.sent.size());
+  // Ever new caches: the rest of the burst, then nothing until a refill.
+  requests_.sent.clear();
+  clock.AdvanceMs(CCursorChannel::kAskBudget.refill_ms * CCursorChannel::kAskBudget.burst);
+  for (uint32_t pdu = 1000; pdu < 2000; ++pdu) {
+    record.CachePduId = pdu;
+    cursor.OnReceivedMouse(&record, &requests_, &client_);
+  }
+  EXPECT_EQ(CCursorChannel::kAskBudget.burst, requests_.sent.size());
+  clock.AdvanceMs(CCursorChannel::kAskBudget.refill_ms - 1);
+  record.CachePduId = 3000;
+  cursor.OnReceivedMouse(&record, &requests_, &client_);
+  EXPECT_EQ(CCursorChannel::kAskBudget.burst, requests_.sent.size());
+  clock.AdvanceMs(1);
+  record.CachePduId = 3001;
+  cursor.OnReceivedMouse(&record, &requests_, &client_);
+  EXPECT_EQ(CCursorChannel::kAskBudget.burst + 1, requests_.sent.size());
+  EXPECT_TRUE(client_.cursors.empty());
+}
+
 }  // namespace

@@ -309,7 +309,7 @@ class Screen {
 struct Side {
   explicit Side(CCodecMgrWin* codec, size_t frame_budget = CMonitorFrames::kDefaultByteBudget,
                 const vz::Clock* clock = nullptr)
-      : frames(frame_budget), cursor(caches), pipeline(caches, keyframes, codec),
+      : frames(frame_budget, clock), cursor(caches, clock), pipeline(caches, keyframes, codec),
         rebuild(caches, keyframes, codec, frames, clock),
         stored(std::make_unique<SharingInfo>()) {
     std::memset(stored.get(), 0, sizeof(SharingInfo));

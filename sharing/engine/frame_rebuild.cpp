@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <set>
 
+#include "common/budgeted_log.h"
 #include "common/trace_client.h"
 
 namespace {
@@ -37,13 +38,13 @@ int32_t CFrameRebuild::OnCaches(CCacheEntry* const* list, int32_t count) {
     if (cache == nullptr) continue;
     // Entry 0 stays empty: it is what a cleared block points to.
     if (cache->Index == 0) {
-      VZ_LOG_ERROR("received cache with index 0 pduid [%u] dropped.", cache->PduId);
+      VZ_LOG_BUDGETED("received cache with index 0 pduid [%u] dropped.", cache->PduId);
       continue;
     }
     // One image of one monitor at most: anything larger only takes memory.
     const uint64_t bytes = CCacheController::BytesOf(*cache);
     if (bytes > limit) {
-      VZ_LOG_ERROR("cache [%u] pduid [%u] of [%llu] bytes above the limit [%llu]; dropped.", cache->Index,
+      VZ_LOG_BUDGETED("cache [%u] pduid [%u] of [%llu] bytes above the limit [%llu]; dropped.", cache->Index,
                    cache->PduId, static_cast<unsigned long long>(bytes), static_cast<unsigned long long>(limit));
       continue;
     }
@@ -62,6 +63,16 @@ void CFrameRebuild::NoteAsked(const std::vector<CKeyframeEntry*>& asked, uint64_
       ++it->second.asks;
     }
   }
+}
+
+void CFrameRebuild::Request(const std::vector<CKeyframeEntry*>& ask, uint64_t now, IDSTp* transport) {
+  const auto count = static_cast<int32_t>(ask.size());
+  if (!asks_.Take(now)) {
+    VZ_LOG_BUDGETED("[%d] caches not asked for now: past the budget of cache requests", count);
+    return;
+  }
+  VZ_LOG_BUDGETED("Need request caches count [%d]", count);
+  if (transport->DSRequestCaches(ask.data(), count) == 0) VZ_LOG_BUDGETED("Failed send request caches count [%d]", count);
 }
 
 bool CFrameRebuild::RunSchedule(uint64_t now, IDSTp* transport) {
@@ -89,7 +100,7 @@ bool CFrameRebuild::RunSchedule(uint64_t now, IDSTp* transport) {
       waits_.erase(it);
       if (given_up_.size() >= kGivenUpMemory) given_up_.clear();
       given_up_.insert(key);
-    } else if (wait.asks < kMaxAsks && now - wait.last_ms >= kAskAgainMs) {
+    } else if (wait.asks < kMaxAsks && now - wait.last_ms >= kAskAgainMs && asks_.Ready(now)) {
       ask.push_back(first_block);
       wait.last_ms = now;
       ++wait.asks;
@@ -101,19 +112,15 @@ bool CFrameRebuild::RunSchedule(uint64_t now, IDSTp* transport) {
       const CKeyframeEntry* block = keyframes_.GetAt(i);
       if (expired.count(WaitKey(*block)) == 0) continue;
       if (dropped++ == 0) {
-        VZ_LOG_ERROR("block index [%u] pduid [%u] waited for cache [%u] pduid [%u] that never came; dropped.",
+        VZ_LOG_BUDGETED("block index [%u] pduid [%u] waited for cache [%u] pduid [%u] that never came; dropped.",
                      block->Index, block->PduId, block->CacheIndex, block->CachePduId);
       }
       keyframes_.ClearAt(i);
     }
-    VZ_LOG_ERROR("[%d] blocks waited up to [%llu] ms for [%zu] caches; dropped.", dropped,
+    VZ_LOG_BUDGETED("[%d] blocks waited up to [%llu] ms for [%zu] caches; dropped.", dropped,
                  static_cast<unsigned long long>(longest_wait), expired.size());
   }
-  if (!ask.empty() && transport != nullptr) {
-    const auto count = static_cast<int32_t>(ask.size());
-    VZ_LOG("Ask again for caches count [%d]", count);
-    if (transport->DSRequestCaches(ask.data(), count) == 0) VZ_LOG_ERROR("Failed send request caches count [%d]", count);
-  }
+  if (!ask.empty() && transport != nullptr) Request(ask, now, transport);
   return !expired.empty();
 }
 
@@ -136,19 +143,21 @@ int32_t CFrameRebuild::OnBlocks(CKeyframeEntry* const* list, int32_t count, IDST
     // A block naming a cache that can never be stored would wait forever
     // and hold up every other block.
     if (block->CacheIndex >= CCacheController::kCacheIndexEnd || (block->CacheIndex == 0 && block->CachePduId != 0)) {
-      VZ_LOG_ERROR("block index [%u] names cache [%u] pduid [%u]; dropped.", block->Index, block->CacheIndex,
+      VZ_LOG_BUDGETED("block index [%u] names cache [%u] pduid [%u]; dropped.", block->Index, block->CacheIndex,
                    block->CachePduId);
       continue;
     }
     // A cache given up on stays given up: naming it again must not freeze
     // the frame once more.
     if (given_up_.count(WaitKey(*block)) != 0 && caches_.Find(block->CacheIndex, block->CachePduId) == nullptr) {
-      VZ_LOG_ERROR("block index [%u] names cache [%u] pduid [%u] given up; dropped.", block->Index, block->CacheIndex,
+      VZ_LOG_BUDGETED("block index [%u] names cache [%u] pduid [%u] given up; dropped.", block->Index, block->CacheIndex,
                    block->CachePduId);
       continue;
     }
     if (!keyframes_.Put(block)) continue;
     if (caches_.Find(block->CacheIndex, block->CachePduId) != nullptr) continue;
+    // Asked for already and still awaited: the schedule asks again.
+    if (waits_.count(WaitKey(*block)) != 0) continue;
     const bool listed = std::any_of(missing_.begin(), missing_.end(), [block](const CKeyframeEntry* m) {
       return m->CacheIndex == block->CacheIndex && m->CachePduId == block->CachePduId;
     });
@@ -156,12 +165,10 @@ int32_t CFrameRebuild::OnBlocks(CKeyframeEntry* const* list, int32_t count, IDST
   }
   const uint64_t now = clock_.NowMs();
   const bool asked = !missing_.empty() && transport != nullptr;
+  // Past the budget of requests they wait as if asked: the schedule asks
+  // again when they are due.
   if (asked) {
-    const auto missing = static_cast<int32_t>(missing_.size());
-    VZ_LOG("Need request caches count [%d]", missing);
-    if (transport->DSRequestCaches(missing_.data(), missing) == 0) {
-      VZ_LOG_ERROR("Failed send request caches count [%d]", missing);
-    }
+    Request(missing_, now, transport);
     NoteAsked(missing_, now);
   }
   missing_.clear();
@@ -174,7 +181,7 @@ int32_t CFrameRebuild::OnBlocks(CKeyframeEntry* const* list, int32_t count, IDST
 
 int32_t CFrameRebuild::OnRequestCaches(CKeyframeEntry* const* list, int32_t count, CCursorChannel& cursor,
                                        IDSProviderSink* client) {
-  VZ_LOG("MEM [%.02f] count [%d]", 0.0, count);
+  VZ_LOG_BUDGETED("MEM [%.02f] count [%d]", 0.0, count);
   if (count == 1 && list != nullptr && list[0] != nullptr && list[0]->Position == 0) {
     cursor.Deliver(client);
   } else {
@@ -194,18 +201,18 @@ uint64_t CFrameRebuild::DrawBudgetPixels() const {
 
 void CFrameRebuild::LogPainted(const CBlockPainter::Counts& counts, uint64_t budget) {
   if (counts.refused > 0) {
-    VZ_LOG_ERROR("[%d] overlapping blocks from block index [%u] on past the drawing's budget of [%llu] pixels; "
+    VZ_LOG_BUDGETED("[%d] overlapping blocks from block index [%u] on past the drawing's budget of [%llu] pixels; "
                  "not drawn.",
                  counts.refused, counts.first_refused, static_cast<unsigned long long>(budget));
   }
-  if (counts.covered > 0) VZ_LOG("[%d] blocks under later ones not drawn.", counts.covered);
+  if (counts.covered > 0) VZ_LOG_BUDGETED("[%d] blocks under later ones not drawn.", counts.covered);
 }
 
 int32_t CFrameRebuild::CheckPendingKeyframe(IDSProviderSink* client) {
   for (int32_t i = 0; i < keyframes_.GetCount(); ++i) {
     const CKeyframeEntry* block = keyframes_.GetAt(i);
     if (caches_.Find(block->CacheIndex, block->CachePduId) == nullptr) {
-      VZ_LOG("HAVE pending requested pduid [%d] position [%d] cache index [%d] pduid [%d]",
+      VZ_LOG_BUDGETED("HAVE pending requested pduid [%d] position [%d] cache index [%d] pduid [%d]",
              static_cast<int>(block->PduId), static_cast<int>(block->Position), static_cast<int>(block->CacheIndex),
              static_cast<int>(block->CachePduId));
       return 0;
@@ -222,13 +229,13 @@ int32_t CFrameRebuild::CheckPendingKeyframe(IDSProviderSink* client) {
     if (cache == nullptr) continue;
     const VzRect& rect = block->Rect;
     if (rect.left == 0 && rect.top == 0 && rect.right == 0 && rect.bottom == 0) {
-      VZ_LOG("find the empty block rect");
+      VZ_LOG_BUDGETED("find the empty block rect");
       continue;
     }
     // A cache on screen is newer than any that is not: the budget evicts it last.
     caches_.Touch(block->CacheIndex);
     if (!frame->Contains(rect)) {
-      VZ_LOG_ERROR("block index [%u] rect {%d, %d, %d, %d} outside monitor [%d] (%d, %d); dropped.", block->Index,
+      VZ_LOG_BUDGETED("block index [%u] rect {%d, %d, %d, %d} outside monitor [%d] (%d, %d); dropped.", block->Index,
                    rect.left, rect.top, rect.right, rect.bottom, frame->MonitorId(), frame->Width(), frame->Height());
       continue;
     }

@@ -7,6 +7,10 @@
 // united changed rectangle cut to that monitor. Caches that are missing
 // are asked for in one GET_CACHES per block message, each cache once.
 //
+// A cache already asked for is not asked for again while its answer is
+// awaited (the schedule below asks again), and the requests sent keep to
+// kAskBudget: blocks naming caches never sent cost no request each.
+//
 // A cache may never come (lost, or named by a member that never sent it):
 // one such block must not stop the drawing for good. A cache still missing
 // is asked for again every kAskAgainMs, at most kMaxAsks times in all; a
@@ -39,6 +43,7 @@
 #include <set>
 #include <vector>
 
+#include "common/rate_limiter.h"
 #include "platform/clock.h"
 
 #include "contracts/ds_provider.h"
@@ -57,6 +62,9 @@ class CFrameRebuild {
   static constexpr uint64_t kAskAgainMs = 1000;
   static constexpr int kMaxAsks = 4;
   static constexpr uint64_t kGiveUpMs = 5000;
+  // Cache request messages: an honest meeting asks after a lost message now
+  // and then; a burst, then ten a second.
+  static constexpr vz::RateLimit kAskBudget{10, 100};
   // The largest cache taken before any monitor is shared: more than any
   // tile or cursor image needs.
   static constexpr uint64_t kMinCacheLimitBytes = 1u << 20;
@@ -69,7 +77,7 @@ class CFrameRebuild {
   CFrameRebuild(CCacheController& caches, CKeyframeController& keyframes, CCodecMgrWin* codec,
                 CMonitorFrames& frames, const vz::Clock* clock = nullptr)
       : caches_(caches), keyframes_(keyframes), frames_(frames),
-        clock_(clock != nullptr ? *clock : vz::SystemClock()), painter_(codec) {}
+        clock_(clock != nullptr ? *clock : vz::SystemClock()), painter_(codec), asks_(kAskBudget) {}
   CFrameRebuild(const CFrameRebuild&) = delete;
   CFrameRebuild& operator=(const CFrameRebuild&) = delete;
 
@@ -120,6 +128,9 @@ class CFrameRebuild {
   static uint64_t WaitKey(const CKeyframeEntry& block) {
     return static_cast<uint64_t>(block.CacheIndex) << 32 | block.CachePduId;
   }
+  // Sends one request for the caches of `ask` within the budget (logged
+  // when past it).
+  void Request(const std::vector<CKeyframeEntry*>& ask, uint64_t now, IDSTp* transport);
   // Notes that the caches of `asked` were just asked for.
   void NoteAsked(const std::vector<CKeyframeEntry*>& asked, uint64_t now);
   // Brings the waits in step with the pending blocks, asks again for the
@@ -138,6 +149,7 @@ class CFrameRebuild {
   std::vector<CBlockPainter::Tile> tiles_;  // the drawing's tiles, kept between drawings
   std::vector<CKeyframeEntry*> missing_;
   std::map<uint64_t, Wait> waits_;
+  vz::RateLimiter asks_;  // request messages sent
   // The caches given up on, so that blocks naming them again are dropped
   // at once; forgotten all together when it reaches kGivenUpMemory.
   static constexpr size_t kGivenUpMemory = 1024;

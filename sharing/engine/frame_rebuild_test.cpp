@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "common/budgeted_log.h"
+#include "common/log_capture_testlib.h"
 #include "sharing/engine/engine_rig_testlib.h"
 
 namespace {
@@ -307,6 +309,54 @@ TEST_F(FrameRebuildTest, UpdatesNamingAnUnsentCacheEachTimeFreezeTheFrameOnlyUnt
   }
   EXPECT_TRUE(drawn);
   EXPECT_LE(waited, CFrameRebuild::kGiveUpMs + 100);
+}
+
+// Block messages naming a cache never sent: one asked for is not asked for
+// again with each message while its answer may come; messages naming ever
+// new ones are asked about within the budget of requests, refilled with
+// time.
+TEST_F(FrameRebuildTest, CachesNeverSentAreAskedForOnceEachWithinABudgetOfRequests) {
+  Screen screen(1, VzRect{0, 0, 256, 128});
+  Share({&screen});
+  for (uint32_t pdu = 1; pdu <= 1000; ++pdu) {
+    auto bad = Block(0, pdu, 1, 30, 77, VzRect{0, 0, 128, 128});
+    Blocks({bad.get()});
+  }
+  EXPECT_EQ(1, requests_.Count(DS_DATA_GET_CACHES));
+  clock_.AdvanceMs(CFrameRebuild::kGiveUpMs);  // given up
+  Blocks({});
+  requests_.sent.clear();
+  clock_.AdvanceMs(CFrameRebuild::kAskBudget.refill_ms * CFrameRebuild::kAskBudget.burst);
+  for (uint32_t pdu = 1000; pdu < 2000; ++pdu) {
+    auto bad = Block(0, pdu, 1, 30, pdu, VzRect{0, 0, 128, 128});
+    Blocks({bad.get()});
+  }
+  EXPECT_EQ(static_cast<int>(CFrameRebuild::kAskBudget.burst), requests_.Count(DS_DATA_GET_CACHES));
+  clock_.AdvanceMs(CFrameRebuild::kAskBudget.refill_ms - 1);
+  auto one = Block(0, 3000, 1, 30, 3000, VzRect{0, 0, 128, 128});
+  Blocks({one.get()});
+  EXPECT_EQ(static_cast<int>(CFrameRebuild::kAskBudget.burst), requests_.Count(DS_DATA_GET_CACHES));
+  clock_.AdvanceMs(1);
+  auto two = Block(0, 3001, 1, 30, 3001, VzRect{0, 0, 128, 128});
+  Blocks({two.get()});
+  EXPECT_EQ(static_cast<int>(CFrameRebuild::kAskBudget.burst) + 1, requests_.Count(DS_DATA_GET_CACHES));
+}
+
+// A presenter's blocks outside their monitor, a thousand messages of them:
+// each is dropped, and the lines about them keep to their budget.
+TEST_F(FrameRebuildTest, BlocksOutsideTheirMonitorCostTheLogABudgetOfLines) {
+  Screen screen(1, VzRect{0, 0, 256, 128});
+  Share({&screen});
+  auto tile = Tile(25, 6, 128, 128, 0xFF102030u);
+  Caches({tile.get()});
+  vz::LogLineCapture log_lines;
+  for (uint32_t pdu = 1; pdu <= 1000; ++pdu) {
+    auto outside = Block(0, pdu, 1, 25, 6, VzRect{1000, 1000, 1128, 1128});
+    Blocks({outside.get()});
+  }
+  EXPECT_GE(log_lines.Count("outside monitor"), 1u);
+  EXPECT_LE(log_lines.Count("outside monitor"), vz::kBudgetedLogBurst);
+  EXPECT_EQ(0xFF606060u, PixelAt(1, 0, 0));
 }
 
 // One cache larger than the largest shared monitor's frame is refused.

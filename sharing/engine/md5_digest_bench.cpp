@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "sharing/engine/md5_digest.h"
+#include "sharing/engine/md5_lanes.h"
 
 namespace {
 
@@ -97,6 +98,46 @@ void BM_OpenSslMd5OneCallContiguous(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(tiles.contiguous.size()));
 }
 BENCHMARK(BM_OpenSslMd5OneCallContiguous);
+
+// The lane kernels over whole passes of tiles of the same frame (the keys of
+// a round's changed blocks made together), per tile as above; each lane's
+// key is checked against the one-by-one key before timing.
+void TileKeysInLanes(benchmark::State& state, Md5LanesKernel kind) {
+  const Tiles& tiles = Shared();
+  int lanes = 0;
+  const Md5LanesFn fn = Md5LanesKernelOf(kind, &lanes);
+  if (fn == nullptr) {
+    state.SkipWithError("this processor lacks the kernel");
+    return;
+  }
+  Md5BlockLayout layout;
+  layout.prefix[0] = layout.prefix[1] = kSide;
+  layout.row_bytes = kSide * 4;
+  layout.rows = kSide;
+  layout.stride = static_cast<int64_t>(kStride);
+  std::vector<int32_t> offsets(static_cast<size_t>(lanes));
+  for (int i = 0; i < lanes; ++i)
+    offsets[static_cast<size_t>(i)] = static_cast<int32_t>(tiles.Row(i, 0) - tiles.frame.data());
+  std::vector<uint8_t> out(static_cast<size_t>(lanes) * 16);
+  auto* keys = reinterpret_cast<uint8_t (*)[16]>(out.data());
+  fn(tiles.frame.data(), offsets.data(), layout, keys);
+  CMd5Digest md5;
+  for (int i = 0; i < lanes; ++i) {
+    uint8_t one[16];
+    if (!Ours(tiles, md5, i, one) || std::memcmp(one, keys[i], 16) != 0) {
+      state.SkipWithError("a lane's key differs");
+      return;
+    }
+  }
+  for (auto _ : state) {
+    fn(tiles.frame.data(), offsets.data(), layout, keys);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetItemsProcessed(state.iterations() * lanes);
+  state.SetBytesProcessed(state.iterations() * lanes * (8 + kSide * kSide * 4));
+}
+BENCHMARK_CAPTURE(TileKeysInLanes, Avx2, Md5LanesKernel::kAvx2);
+BENCHMARK_CAPTURE(TileKeysInLanes, Avx512, Md5LanesKernel::kAvx512);
 
 }  // namespace
 

@@ -1,10 +1,11 @@
 #include "sharing/engine/monitor_data.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 
+#include "common/budgeted_log.h"
 #include "common/trace_client.h"
 
 namespace {
@@ -16,45 +17,49 @@ int64_t HeightOf(const VzRect& rect) { return static_cast<int64_t>(rect.bottom) 
 
 }  // namespace
 
-CMonitorData* CMonitorData::Create(const MonitorInfo& info) {
+CMonitorData* CMonitorData::Create(const MonitorInfo& info, Pages pages) {
   const int64_t width = WidthOf(info.Rect);
   const int64_t height = HeightOf(info.Rect);
   if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide || width * height > kMaxPixels ||
       info.BitsPerPixel != 32) {
-    VZ_LOG_ERROR("monitor [%d] of %lld x %lld at [%d] bits per pixel refused.", info.MonitorId,
+    VZ_LOG_BUDGETED("monitor [%d] of %lld x %lld at [%d] bits per pixel refused.", info.MonitorId,
                  static_cast<long long>(width), static_cast<long long>(height), info.BitsPerPixel);
     return nullptr;
   }
   const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * kPixelBytes;
-  auto* pixels = static_cast<uint8_t*>(std::malloc(bytes));
+  // A large frame is grey without a store a pixel: its pages are the shared
+  // grey run's until a block or a capture writes them (vz::PatternMemory), so
+  // a monitor announced costs its pages as they are drawn, not its whole size
+  // at once. A smaller one is filled from the heap, which hands its pages
+  // out again already faulted in: drawn whole, it costs a quarter of what
+  // the shared pages' copy-on-write faults cost.
+  std::unique_ptr<vz::PatternMemory> pixels = pages == Pages::kShared || bytes > kFilledFrameBytes
+                                                  ? vz::PatternMemory::Make(bytes, kGreyPixel)
+                                                  : vz::PatternMemory::MakeFilled(bytes, kGreyPixel);
   if (pixels == nullptr) {
-    VZ_LOG_ERROR("malloc memory size [%zu] failed.", bytes);
+    VZ_LOG_BUDGETED("malloc memory size [%zu] failed.", bytes);
     return nullptr;
   }
-  auto* frame = new (std::nothrow) CMonitorData(info, static_cast<int32_t>(width), static_cast<int32_t>(height), pixels);
-  if (frame == nullptr) {
-    std::free(pixels);
-    VZ_LOG_ERROR("no memory for the frame of monitor [%d].", info.MonitorId);
-  }
+  auto* frame = new (std::nothrow)
+      CMonitorData(info, static_cast<int32_t>(width), static_cast<int32_t>(height), std::move(pixels));
+  if (frame == nullptr) VZ_LOG_BUDGETED("no memory for the frame of monitor [%d].", info.MonitorId);
   return frame;
 }
 
-CMonitorData::CMonitorData(const MonitorInfo& info, int32_t width, int32_t height, uint8_t* pixels)
+CMonitorData::CMonitorData(const MonitorInfo& info, int32_t width, int32_t height,
+                           std::unique_ptr<vz::PatternMemory> pixels)
     : info_(info),
       width_(width),
       height_(height),
       // 32 bits per pixel: ((width x 32 + 31) / 32) x 4 is width x 4.
       stride_(static_cast<size_t>(width) * kPixelBytes),
       size_(static_cast<size_t>(width) * kPixelBytes * static_cast<size_t>(height)),
-      pixels_(pixels) {
-  VZ_LOG("CMonitorData::CMonitorData");
-  FillGrey(0, 0, width_, height_);
+      memory_(std::move(pixels)),
+      pixels_(memory_->data()) {
+  VZ_LOG_BUDGETED("CMonitorData::CMonitorData");
 }
 
-CMonitorData::~CMonitorData() {
-  VZ_LOG("CMonitorData::~CMonitorData");
-  std::free(pixels_);
-}
+CMonitorData::~CMonitorData() { VZ_LOG_BUDGETED("CMonitorData::~CMonitorData"); }
 
 bool CMonitorData::Matches(const MonitorInfo& other) const {
   return other.MonitorId == info_.MonitorId && SameRect(other.Rect);
@@ -83,7 +88,7 @@ size_t CMonitorData::CopyRows(const uint8_t* source, const VzRect& box) {
 
 bool CMonitorData::CheckScreenData(const CaptureScreenData& data) const {
   if (data.BitsPerPixel != info_.BitsPerPixel) {
-    VZ_LOG_ERROR("monitor [%d]: screen data of [%d] bits per pixel, frame of [%d].", info_.MonitorId,
+    VZ_LOG_BUDGETED("monitor [%d]: screen data of [%d] bits per pixel, frame of [%d].", info_.MonitorId,
                  data.BitsPerPixel, info_.BitsPerPixel);
     return false;
   }
@@ -95,14 +100,14 @@ bool CMonitorData::CheckScreenData(const CaptureScreenData& data) const {
   const bool inside = 0 <= box.left && box.left <= box.right && box.right <= width_ && 0 <= box.top &&
                       box.top <= box.bottom && box.bottom <= height_;
   if (!inside) {
-    VZ_LOG_ERROR("monitor [%d]: changed box {%d, %d, %d, %d} outside the frame (%d, %d).", info_.MonitorId,
+    VZ_LOG_BUDGETED("monitor [%d]: changed box {%d, %d, %d, %d} outside the frame (%d, %d).", info_.MonitorId,
                  box.left, box.top, box.right, box.bottom, width_, height_);
     return false;
   }
   if (empty) return true;
   const int64_t needed = WidthOf(box) * HeightOf(box) * static_cast<int64_t>(kPixelBytes);
   if (data.DataSize < needed) {
-    VZ_LOG_ERROR("monitor [%d]: [%d] bytes of screen data for a box of [%lld].", info_.MonitorId, data.DataSize,
+    VZ_LOG_BUDGETED("monitor [%d]: [%d] bytes of screen data for a box of [%lld].", info_.MonitorId, data.DataSize,
                  static_cast<long long>(needed));
     return false;
   }
@@ -128,7 +133,7 @@ bool CMonitorData::ApplyScreenDataForTesting(const CaptureScreenData& data) {
 
 uint8_t* CMonitorData::BlockTarget(const VzRect& rect) {
   if (!Contains(rect)) {
-    VZ_LOG_ERROR("monitor [%d]: block {%d, %d, %d, %d} refused for a frame of (%d, %d).", info_.MonitorId, rect.left,
+    VZ_LOG_BUDGETED("monitor [%d]: block {%d, %d, %d, %d} refused for a frame of (%d, %d).", info_.MonitorId, rect.left,
                  rect.top, rect.right, rect.bottom, width_, height_);
     return nullptr;
   }
@@ -137,13 +142,13 @@ uint8_t* CMonitorData::BlockTarget(const VzRect& rect) {
 
 bool CMonitorData::PaintBlockForTesting(const uint8_t* pixels, size_t size, const VzRect& rect) {
   if (pixels == nullptr || !Contains(rect)) {
-    VZ_LOG_ERROR("monitor [%d]: block {%d, %d, %d, %d} refused for a frame of (%d, %d).", info_.MonitorId,
+    VZ_LOG_BUDGETED("monitor [%d]: block {%d, %d, %d, %d} refused for a frame of (%d, %d).", info_.MonitorId,
                  rect.left, rect.top, rect.right, rect.bottom, width_, height_);
     return false;
   }
   const size_t needed = static_cast<size_t>(WidthOf(rect) * HeightOf(rect)) * kPixelBytes;
   if (size != needed) {
-    VZ_LOG_ERROR("monitor [%d]: [%zu] decoded bytes for a block of [%zu].", info_.MonitorId, size, needed);
+    VZ_LOG_BUDGETED("monitor [%d]: [%zu] decoded bytes for a block of [%zu].", info_.MonitorId, size, needed);
     return false;
   }
   return CopyRows(pixels, rect) > 0;
@@ -151,6 +156,11 @@ bool CMonitorData::PaintBlockForTesting(const uint8_t* pixels, size_t size, cons
 
 void CMonitorData::FillGrey(int32_t left, int32_t top, int32_t right, int32_t bottom) {
   if (left >= right || top >= bottom) return;
+  // Whole rows are one range: its whole pages go back to the shared grey.
+  if (left == 0 && right == width_) {
+    memory_->Fill(static_cast<size_t>(top) * stride_, static_cast<size_t>(bottom - top) * stride_);
+    return;
+  }
   // The first row pixel by pixel, the others copied from it (a large frame
   // is made in a fraction of the time).
   uint8_t* first = pixels_ + static_cast<size_t>(top) * stride_ + static_cast<size_t>(left) * kPixelBytes;

@@ -1,6 +1,11 @@
 #pragma once
 // One shared monitor's frame: a copy of its MonitorInfo and a top-down
-// 32-bit pixel buffer of its size, filled opaque grey when made.
+// 32-bit pixel buffer of its size, opaque grey when made. Making a frame
+// larger than kFilledFrameBytes writes nothing: its pages read as a grey
+// run shared by the process until they are written
+// (platform/pattern_memory.h), so it costs a mapping a 2 MiB when made and
+// its memory as it is drawn, and greying whole rows again gives their pages
+// back. A smaller one is filled at once.
 // Presenter: the captured changes are copied in and cut into tiles.
 // Attendee: decoded tiles are painted in; the client borrows the pixels
 // (OnMonitorShared) and reads them after each OnMonitorUpdated.
@@ -14,8 +19,10 @@
 // Threads: the engine's thread only.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "contracts/capture_records.h"
+#include "platform/pattern_memory.h"
 
 class CMonitorData {
  public:
@@ -24,11 +31,21 @@ class CMonitorData {
   // Largest side accepted, and largest frame (in pixels).
   static constexpr int32_t kMaxSide = 16384;
   static constexpr int64_t kMaxPixels = 8192LL * 8192LL;
+  // Frames up to a 4K monitor's (3840 x 2160) are filled when made: the heap
+  // keeps blocks up to this size faulted in between frames (its largest
+  // threshold for mapping blocks of their own), so refilling one is a write
+  // pass; larger frames are fresh mappings whose every page faults anyway.
+  static constexpr size_t kFilledFrameBytes = size_t{32} << 20;
+
+  // How a frame's grey is made: kBySize fills frames up to
+  // kFilledFrameBytes and shares the pages of larger ones; kShared shares
+  // them whatever the size.
+  enum class Pages { kBySize, kShared };
 
   // A grey frame for `info`. Null (logged) when its rectangle is empty,
   // inverted, larger than kMaxSide or kMaxPixels, its bits per pixel are not
   // 32, or memory ran out.
-  static CMonitorData* Create(const MonitorInfo& info);
+  static CMonitorData* Create(const MonitorInfo& info, Pages pages = Pages::kBySize);
   ~CMonitorData();
   CMonitorData(const CMonitorData&) = delete;
   CMonitorData& operator=(const CMonitorData&) = delete;
@@ -73,9 +90,11 @@ class CMonitorData {
   int32_t Height() const { return height_; }
   size_t Stride() const { return stride_; }
   size_t Size() const { return size_; }
+  // Whether its unwritten pages are the shared grey (false: filled when made).
+  bool SharesPages() const { return memory_->shared_until_written(); }
 
  private:
-  CMonitorData(const MonitorInfo& info, int32_t width, int32_t height, uint8_t* pixels);
+  CMonitorData(const MonitorInfo& info, int32_t width, int32_t height, std::unique_ptr<vz::PatternMemory> pixels);
   // Copies packed rows into `box` (already checked); the bytes copied.
   size_t CopyRows(const uint8_t* source, const VzRect& box);
   void FillGrey(int32_t left, int32_t top, int32_t right, int32_t bottom);
@@ -85,5 +104,6 @@ class CMonitorData {
   int32_t height_;
   size_t stride_;
   size_t size_;
-  uint8_t* pixels_;
+  std::unique_ptr<vz::PatternMemory> memory_;
+  uint8_t* pixels_;  // memory_'s
 };

@@ -3,10 +3,33 @@
 #include <algorithm>
 #include <vector>
 
+#include "common/budgeted_log.h"
 #include "common/trace_client.h"
 #include "sharing/engine/rect_text.h"
 
+namespace {
+
+uint32_t Units(size_t bytes) {
+  return static_cast<uint32_t>(std::max<size_t>(1, (bytes + CMonitorFrames::kRemakeUnitBytes - 1) /
+                                                       CMonitorFrames::kRemakeUnitBytes));
+}
+
+}  // namespace
+
+CMonitorFrames::CMonitorFrames(size_t byte_budget, const vz::Clock* clock)
+    : byte_budget_(byte_budget),
+      clock_(clock != nullptr ? *clock : vz::SystemClock()),
+      remakes_(vz::RateLimit{Units(byte_budget), 1000 * kRemakeUnitBytes / kRemakeBytesPerSecond}) {}
+
 CMonitorFrames::~CMonitorFrames() { RemoveAll(nullptr); }
+
+bool CMonitorFrames::TakeRemake(const MonitorInfo& monitor, size_t bytes) {
+  const uint32_t units = Units(bytes);
+  if (units <= Units(byte_budget_) && remakes_.Take(clock_.NowMs(), units)) return true;
+  VZ_LOG_BUDGETED("monitor [%d] of [%zu] bytes: no frame yet, frames are made more often than [%zu] bytes a second",
+                  monitor.MonitorId, bytes, kRemakeBytesPerSecond);
+  return false;
+}
 
 CMonitorData* CMonitorFrames::Find(int32_t monitor_id) const {
   for (int32_t i = 0; i < frames_.GetCount(); ++i) {
@@ -18,6 +41,14 @@ CMonitorData* CMonitorFrames::Find(int32_t monitor_id) const {
 size_t CMonitorFrames::BytesInUse() const {
   size_t total = 0;
   for (int32_t i = 0; i < frames_.GetCount(); ++i) total += GetAt(i)->Size();
+  return total;
+}
+
+size_t CMonitorFrames::FilledBytesInUse() const {
+  size_t total = 0;
+  for (int32_t i = 0; i < frames_.GetCount(); ++i) {
+    if (!GetAt(i)->SharesPages()) total += GetAt(i)->Size();
+  }
   return total;
 }
 
@@ -47,18 +78,22 @@ void CMonitorFrames::Apply(const SharingInfo& info, IDSProviderSink* client) {
       if (client != nullptr) client->OnMonitorUpdated(frame->Info(), &whole);
       continue;
     }
-    VZ_LOG("DSKE : Monitor Id: [%d] rc [%s] (%d)", monitor.MonitorId,
-           DsRectText(monitor.Rect).c_str(), monitor.BitsPerPixel);
+    VZ_LOG_BUDGETED("DSKE : Monitor Id: [%d] rc [%s] (%d)", monitor.MonitorId, DsRectText(monitor.Rect).c_str(),
+                    monitor.BitsPerPixel);
     // The size is checked by Create; the budget here, before allocating.
     const int64_t width = static_cast<int64_t>(monitor.Rect.right) - monitor.Rect.left;
     const int64_t height = static_cast<int64_t>(monitor.Rect.bottom) - monitor.Rect.top;
-    if (width > 0 && height > 0 && width <= CMonitorData::kMaxSide && height <= CMonitorData::kMaxSide &&
-        BytesInUse() + static_cast<size_t>(width * height) * 4 > byte_budget_) {
-      VZ_LOG_ERROR("monitor [%d] of %lld x %lld: no frame, the frames would exceed [%zu] bytes.", monitor.MonitorId,
-                   static_cast<long long>(width), static_cast<long long>(height), byte_budget_);
+    const bool sized = width > 0 && height > 0 && width <= CMonitorData::kMaxSide && height <= CMonitorData::kMaxSide;
+    if (sized && BytesInUse() + static_cast<size_t>(width * height) * 4 > byte_budget_) {
+      VZ_LOG_BUDGETED("monitor [%d] of %lld x %lld: no frame, the frames would exceed [%zu] bytes.", monitor.MonitorId,
+                      static_cast<long long>(width), static_cast<long long>(height), byte_budget_);
       continue;
     }
-    frame = CMonitorData::Create(monitor);
+    if (sized && !TakeRemake(monitor, static_cast<size_t>(width * height) * 4)) continue;
+    // Past the filled frames' bytes, a frame shares its grey pages whatever
+    // its size: one sharing info fills no more than kFilledBytesAtOnce.
+    const bool filled = sized && FilledBytesInUse() + static_cast<size_t>(width * height) * 4 <= kFilledBytesAtOnce;
+    frame = CMonitorData::Create(monitor, filled ? CMonitorData::Pages::kBySize : CMonitorData::Pages::kShared);
     if (frame == nullptr) continue;
     if (frames_.Append(frame) == 0) {
       VZ_LOG_ERROR("monitor [%d]: the frame list cannot grow.", monitor.MonitorId);

@@ -9,15 +9,27 @@
 // Sizes come from the network on the attendee: each monitor is checked by
 // CMonitorData::Create, and all frames together stay within the byte budget
 // given at construction; a monitor beyond it gets no frame (logged), and its
-// blocks are then not painted.
+// blocks are then not painted. A frame larger than a 4K monitor's, or made
+// past kFilledBytesAtOnce of filled frames, writes none of its pixels (its
+// grey pages are shared until drawn, monitor_data.h): sharing infos that
+// resize a monitor every message cost a mapping a 2 MiB each, not a fill
+// of the largest frame. How often frames are made is bounded too:
+// the bytes of new frames are a budget of their own (the whole byte budget
+// at once, then kRemakeBytesPerSecond), so sharing infos that resize a
+// monitor every message make it a frame now and then, not each time; a
+// monitor made to wait gets no frame (logged within a budget) until a later
+// sharing info finds the budget there. The lines a sharing info causes are
+// budgeted.
 //
 // Threads: the engine's thread only.
 #include <cstddef>
 #include <cstdint>
 
+#include "common/rate_limiter.h"
 #include "common/vz_array.h"
 #include "contracts/capture_records.h"
 #include "contracts/ds_provider.h"
+#include "platform/clock.h"
 #include "sharing/engine/monitor_data.h"
 
 class CMonitorFrames {
@@ -27,7 +39,19 @@ class CMonitorFrames {
   // announces keeps an attendee well under 512 MiB.
   static constexpr size_t kDefaultByteBudget = size_t{320} << 20;
 
-  explicit CMonitorFrames(size_t byte_budget = kDefaultByteBudget) : byte_budget_(byte_budget) {}
+  // New frames' bytes a second, past the first byte budget's worth: a
+  // monitor of 4K a second, ten times what a presenter changing its shared
+  // monitors by hand makes.
+  static constexpr size_t kRemakeBytesPerSecond = size_t{32} << 20;
+  // The unit the budget counts in.
+  static constexpr size_t kRemakeUnitBytes = size_t{1} << 20;
+  // The frames filled when made, in all: two 4K monitors'. A frame past it
+  // shares its grey pages until drawn (monitor_data.h), so that one sharing
+  // info makes this attendee write no more than this, whatever it announces.
+  static constexpr size_t kFilledBytesAtOnce = size_t{64} << 20;
+
+  // `clock` null: the monotonic clock.
+  explicit CMonitorFrames(size_t byte_budget = kDefaultByteBudget, const vz::Clock* clock = nullptr);
   ~CMonitorFrames();
   CMonitorFrames(const CMonitorFrames&) = delete;
   CMonitorFrames& operator=(const CMonitorFrames&) = delete;
@@ -53,7 +77,14 @@ class CMonitorFrames {
 
  private:
   size_t BytesInUse() const;
+  size_t FilledBytesInUse() const;
+
+  // Takes the bytes of a new frame from the budget of frames made; false
+  // (logged within a budget) while it has fewer.
+  bool TakeRemake(const MonitorInfo& monitor, size_t bytes);
 
   CVzArrayBase frames_;
   size_t byte_budget_;
+  const vz::Clock& clock_;
+  vz::RateLimiter remakes_;  // in kRemakeUnitBytes
 };

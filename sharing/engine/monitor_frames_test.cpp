@@ -5,6 +5,8 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/process.h"
+#include "platform/process_stat.h"
 #include "sharing/engine/engine_rig_testlib.h"
 
 namespace {
@@ -96,6 +98,37 @@ TEST(MonitorDataTest, GreyOutsideKeepsOnlyTheSharedPart) {
   EXPECT_EQ(0xFF606060u, Pixel(*frame, 60, 10));
 }
 
+int64_t ResidentKiB() {
+  vz::ProcessStat stat;
+  EXPECT_TRUE(vz::ReadProcessStat(vz::ProcessId(), &stat));
+  return static_cast<int64_t>(stat.resident_kib);
+}
+
+// A sharing info may announce the largest monitor in every message: its
+// frame is made grey without writing it, so this process's memory (and the
+// time spent) follows what is drawn into it, not the frame's 256 MiB; a
+// frame greyed whole again gives its pages back.
+TEST(MonitorDataTest, TheLargestFrameCostsWhatIsDrawnNotItsSize) {
+  const int64_t before = ResidentKiB();
+  std::unique_ptr<CMonitorData> frame(CMonitorData::Create(Monitor(1, VzRect{0, 0, 8192, 8192})));
+  ASSERT_NE(nullptr, frame);
+  EXPECT_LT(ResidentKiB() - before, 16 << 10);
+  EXPECT_EQ(0xFF606060u, Pixel(*frame, 0, 0));
+  EXPECT_EQ(0xFF606060u, Pixel(*frame, 8191, 8191));
+
+  std::vector<uint32_t> black(8192 * 2048, 0xFF000000u);
+  ASSERT_TRUE(frame->PaintBlockForTesting(reinterpret_cast<const uint8_t*>(black.data()), black.size() * 4,
+                                          VzRect{0, 4096, 8192, 6144}));
+  black = {};
+  const int64_t drawn = ResidentKiB();
+  EXPECT_GT(drawn - before, 60 << 10);
+  EXPECT_EQ(0xFF000000u, Pixel(*frame, 8191, 6143));
+  EXPECT_EQ(0xFF606060u, Pixel(*frame, 8191, 6144));
+  frame->GreyOutside(VzRect{0, 0, 0, 0});
+  EXPECT_LT(ResidentKiB(), drawn - (56 << 10));
+  EXPECT_EQ(0xFF606060u, Pixel(*frame, 8191, 6143));
+}
+
 TEST(MonitorFramesTest, SameMonitorsKeepTheirPixelsAndAreReportedUpdatedWhole) {
   CMonitorFrames frames;
   RecordingClient client;
@@ -175,6 +208,71 @@ TEST(MonitorFramesTest, MonitorsBeyondTheBudgetOrMalformedGetNoFrame) {
   frames.Apply(*info, &client);
   EXPECT_EQ((std::vector<int32_t>{1, 4}), client.shared);
   EXPECT_EQ(nullptr, frames.Find(2));
+}
+
+// Sixteen 4K monitors in one sharing info: the frames within the byte
+// budget are made, the first ones filled up to kFilledBytesAtOnce and the
+// rest grey with shared pages, so the info makes this process write no
+// more than that; every frame reads grey, and a frame dropped frees its
+// filled bytes for the next.
+TEST(MonitorFramesTest, OneSharingInfoFillsNoMoreThanItsFilledBytes) {
+  [[maybe_unused]] const int64_t before = ResidentKiB();
+  vz::FakeClock clock(1000);
+  CMonitorFrames frames(CMonitorFrames::kDefaultByteBudget, &clock);
+  RecordingClient client;
+  std::vector<MonitorInfo> monitors;
+  for (int32_t i = 0; i < 16; ++i) monitors.push_back(Monitor(i + 1, VzRect{3840 * i, 0, 3840 * (i + 1), 2160}));
+  frames.Apply(*Sharing(monitors, VzRect{0, 0, 3840 * 16, 2160}), &client);
+  ASSERT_EQ(10, frames.GetCount());  // 320 MiB of 31.6 MiB frames
+#if !defined(__SANITIZE_THREAD__)
+  // (The thread checker's shadow memory is four times what is written.)
+  EXPECT_LT(ResidentKiB() - before, static_cast<int64_t>(CMonitorFrames::kFilledBytesAtOnce >> 10) + (16 << 10));
+#endif
+  size_t filled = 0;
+  for (int32_t i = 0; i < frames.GetCount(); ++i) {
+    const CMonitorData& frame = *frames.GetAt(i);
+    EXPECT_EQ(i >= 2, frame.SharesPages()) << i;
+    if (!frame.SharesPages()) filled += frame.Size();
+    EXPECT_EQ(0xFF606060u, Pixel(frame, 0, 0));
+    EXPECT_EQ(0xFF606060u, Pixel(frame, 3839, 2159));
+  }
+  EXPECT_LE(filled, CMonitorFrames::kFilledBytesAtOnce);
+  // The first monitor gone and a new one announced (once the budget of
+  // frames made has room again): filled again.
+  clock.AdvanceMs(1000);
+  monitors.erase(monitors.begin());
+  monitors.resize(9);
+  monitors.push_back(Monitor(40, VzRect{0, 2160, 3840, 4320}));
+  frames.Apply(*Sharing(monitors, VzRect{0, 0, 3840 * 16, 4320}), &client);
+  ASSERT_NE(nullptr, frames.Find(40));
+  EXPECT_FALSE(frames.Find(40)->SharesPages());
+}
+
+// Sharing infos that resize a monitor every message: each new frame's bytes
+// come from a budget of frames made, the byte budget's worth at once, then
+// kRemakeBytesPerSecond; a monitor past it gets no frame until a later
+// sharing info finds the budget there.
+TEST(MonitorFramesTest, FramesAreRemadeNoMoreOftenThanTheirBudgetAllows) {
+  vz::FakeClock clock(1000);
+  CMonitorFrames frames(16 * CMonitorFrames::kRemakeUnitBytes, &clock);
+  RecordingClient client;
+  auto wide = Sharing({Monitor(1, VzRect{0, 0, 1024, 1024})}, VzRect{0, 0, 1024, 1024});
+  auto narrow = Sharing({Monitor(1, VzRect{0, 0, 1024, 1023})}, VzRect{0, 0, 1024, 1023});
+  for (int i = 0; i < 100; ++i) frames.Apply(i % 2 == 0 ? *wide : *narrow, &client);
+  EXPECT_EQ(4u, client.shared.size());  // four frames of 4 MiB
+  EXPECT_EQ(nullptr, frames.Find(1));
+  const uint64_t refill = 1000 * CMonitorFrames::kRemakeUnitBytes / CMonitorFrames::kRemakeBytesPerSecond;
+  clock.AdvanceMs(4 * refill - 1);
+  frames.Apply(*wide, &client);
+  EXPECT_EQ(nullptr, frames.Find(1));
+  clock.AdvanceMs(1);
+  frames.Apply(*wide, &client);
+  ASSERT_NE(nullptr, frames.Find(1));
+  EXPECT_EQ(5u, client.shared.size());
+  // The frame made stays: the same monitor again costs nothing.
+  for (int i = 0; i < 100; ++i) frames.Apply(*wide, &client);
+  EXPECT_EQ(5u, client.shared.size());
+  EXPECT_NE(nullptr, frames.Find(1));
 }
 
 TEST(SharingInfoHandlerTest, ANewSharingInfoResetsBlocksAndCursorAndReachesTheClient) {

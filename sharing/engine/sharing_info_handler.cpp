@@ -6,13 +6,14 @@
 #include <new>
 #include <string_view>
 
+#include "common/budgeted_log.h"
 #include "common/trace_client.h"
 #include "platform/text.h"
 #include "sharing/engine/rect_text.h"
 
 int32_t HandleSharingInfo(const SharingInfo* info, const DsScreenState& state, IDSProviderSink* client) {
   if (info == nullptr) return 0;
-  VZ_LOG("MEM [%.02f]", 0.0);
+  VZ_LOG_BUDGETED("MEM [%.02f]", 0.0);
   state.keyframes->Reset();
   state.cursor->Reset();
   if (state.stored != info) std::memcpy(state.stored, info, sizeof(SharingInfo));
@@ -21,7 +22,7 @@ int32_t HandleSharingInfo(const SharingInfo* info, const DsScreenState& state, I
   const int32_t applications = std::clamp(stored.ApplicationCount, 0, kApplicationListCapacity);
   char block[32];
   std::snprintf(block, sizeof block, "(%d, %d)", stored.BlockWidth, stored.BlockHeight);
-  VZ_LOG("DSKE : capture mode [%d] block [%s] all monitors(%d) rect [%s] all applications(%d)", stored.CaptureMode,
+  VZ_LOG_BUDGETED("DSKE : capture mode [%d] block [%s] all monitors(%d) rect [%s] all applications(%d)", stored.CaptureMode,
          block, monitors, DsRectText(stored.SharedRect).c_str(), applications);
   state.frames->Apply(stored, client);
   for (int32_t i = 0; i < applications; ++i) {
@@ -31,7 +32,7 @@ int32_t HandleSharingInfo(const SharingInfo* info, const DsScreenState& state, I
     const std::u16string_view title(application.Title,
                                     std::find(std::begin(application.Title), std::end(application.Title), u'\0') -
                                         std::begin(application.Title));
-    VZ_LOG("DSKE : Window handle: [0x%08X] Name [%s]", application.Window, vz::Utf16ToUtf8(title).c_str());
+    VZ_LOG_BUDGETED("DSKE : Window handle: [0x%08X] Name [%s]", application.Window, vz::Utf16ToUtf8(title).c_str());
   }
   if (client != nullptr) client->OnSharingInfo(state.stored);
   return 1;

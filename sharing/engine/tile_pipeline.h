@@ -3,7 +3,9 @@
 // monitor is copied into that monitor's frame, widened to the block grid,
 // and cut into blocks. Each block is keyed by the MD5 of its pixels and its
 // size; one JPEG image ("cache") is made per key not in the cache table,
-// and a block record is sent only for a cell whose cache changed. One
+// and a block record is sent only for a cell whose cache changed. The keys
+// of a box's blocks are computed together, those of one shape lane by lane
+// (md5_lanes.h) where the processor has a kernel for it. One
 // update sends at most two messages: the new caches first, then the new
 // blocks.
 //
@@ -13,6 +15,7 @@
 // life). The transport may be null: nothing is then sent (logged as a
 // failed send). Threads: the engine's thread only (inside the capture's
 // blocking delivery, so it holds up the capture while it runs).
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -52,6 +55,9 @@ class CTilePipeline {
  private:
   // The key of a block: MD5 over its width, its height and its rows.
   bool Digest(const CMonitorData& frame, const VzRect& block, uint8_t out[CMd5Digest::kSize]);
+  // The keys of every block of `area` (cut at the frame's right and bottom),
+  // row by row, into digests_ and digested_.
+  void DigestArea(const CMonitorData& frame, const VzRect& area, int32_t bw, int32_t bh);
   void Send(IDSTp* transport);
 
   CCacheController& caches_;
@@ -61,4 +67,8 @@ class CTilePipeline {
   // Kept between updates so that they keep their storage.
   std::vector<CCacheEntry*> new_caches_;
   std::vector<CKeyframeEntry*> new_blocks_;
+  // The box's blocks, row by row: their rectangles, keys and whether each key was made.
+  std::vector<VzRect> blocks_;
+  std::vector<std::array<uint8_t, CMd5Digest::kSize>> digests_;
+  std::vector<uint8_t> digested_;
 };

@@ -1,21 +1,13 @@
 #include "sharing/protocol/ds_attendee_kinds.h"
 
 DsAttendeeKind DsAttendeeKindOf(const DSCommandRecord& command, bool sender_holds_control) {
-  switch (command.Type) {
-    case DSCommandAnnotation:
-      if (command.AnnotationType == DSAnnotationPointer) return DsAttendeeKind::kPointer;
-      if (command.AnnotationType == DSAnnotationErase) return DsAttendeeKind::kEraser;
-      return DsAttendeeKind::kAnnotation;
-    case DSCommandRequestControl: return DsAttendeeKind::kControlRequest;
-    case DSCommandUnusedFirst:
-    case DSCommandUnusedSecond: return DsAttendeeKind::kUnusedCommand;
-    case DSCommandLog: return DsAttendeeKind::kCommandLog;
-    default:
-      break;
+  const DsAttendeeKind kind = DsAttendeeKindOfClass(DsCommandClassOf(command.Type), sender_holds_control);
+  if (kind == DsAttendeeKind::kAnnotation) {
+    if (command.AnnotationType == DSAnnotationPointer) return DsAttendeeKind::kPointer;
+    if (command.AnnotationType == DSAnnotationErase) return DsAttendeeKind::kEraser;
+    return kind;
   }
-  // Input, and a release, stop, grant, pause or refusal: the presenter acts
-  // on them only from the member holding control.
-  if (!sender_holds_control) return DsAttendeeKind::kRefusedInput;
+  if (kind != DsAttendeeKind::kRemoteInput) return kind;
   switch (command.MouseType) {
     case DSMouseLeftClick:
     case DSMouseRightClickHeld:

@@ -12,7 +12,9 @@
 // credential before they get here.
 //
 // What is past a budget is dropped before it reaches the presenter's UI
-// thread, with a budgeted log line. Honest meetings stay well inside every
+// thread, with a budgeted log line. A GET_KEYFRAME is no kind here: it is
+// read and dropped at once (vzrelay answers it from the screen it keeps, and
+// the presenter's next blocks would answer it anyway), costing its reading. Honest meetings stay well inside every
 // row: the numbers are several times what a person's hand or a browser's
 // page sends.
 #include <array>
@@ -21,6 +23,7 @@
 
 #include "common/rate_limiter.h"
 #include "contracts/ds_command_record.h"
+#include "contracts/member_message_kinds.h"
 
 enum class DsAttendeeKind : uint8_t {
   kPointer,          // annotation: the sender's pointer indicator; only the latest waits
@@ -32,7 +35,6 @@ enum class DsAttendeeKind : uint8_t {
   kControlRequest,   // a request for control (a question on the presenter's screen)
   kUnusedCommand,    // command types no client acts on
   kCommandLog,       // a command carrying a log line
-  kKeyFrameRequest,  // GET_KEYFRAME: the presenter's next blocks answer it
   kCacheRequest,     // GET_CACHES that vzrelay could not answer from what it keeps
   kPresenterRecords, // caches, blocks, a sharing info or a cursor: the presenter's own, dropped
   kText,             // a text payload: not used, logged
@@ -46,7 +48,7 @@ struct DsAttendeeKindRow {
   bool per_member;      // false: the kind carries no sender
 };
 
-inline constexpr std::array<DsAttendeeKindRow, 13> kDsAttendeeKinds{{
+inline constexpr std::array<DsAttendeeKindRow, 12> kDsAttendeeKinds{{
     // About 60 moves a second, as a pointer is drawn; merging keeps one waiting.
     {DsAttendeeKind::kPointer, "pointer event", {60, 16}, true},
     {DsAttendeeKind::kEraser, "eraser event", {60, 16}, true},
@@ -61,7 +63,6 @@ inline constexpr std::array<DsAttendeeKindRow, 13> kDsAttendeeKinds{{
     {DsAttendeeKind::kControlRequest, "control request", {3, 1000}, true},
     {DsAttendeeKind::kUnusedCommand, "unused command", {5, 1000}, true},
     {DsAttendeeKind::kCommandLog, "command log", {10, 1000}, true},
-    {DsAttendeeKind::kKeyFrameRequest, "key-frame request", {5, 200}, false},
     {DsAttendeeKind::kCacheRequest, "cache request", {5, 200}, false},
     {DsAttendeeKind::kPresenterRecords, "presenter's records from a member", {1, 1000}, false},
     {DsAttendeeKind::kText, "text payload", {5, 1000}, false},
@@ -80,6 +81,39 @@ static_assert(DsAttendeeKindsInOrder(), "kDsAttendeeKinds needs one row a kind, 
 inline constexpr const DsAttendeeKindRow& DsAttendeeKindRowOf(DsAttendeeKind kind) {
   return kDsAttendeeKinds[static_cast<size_t>(kind)];
 }
+
+// The kind of a command of `command_class` (contracts/member_message_kinds.h,
+// which decides what is input), given whether its sender holds control;
+// DsAttendeeKindOf refines annotation and input by the record's fields. A
+// class added there without its case here does not build (-Wswitch, and
+// the check below).
+constexpr DsAttendeeKind DsAttendeeKindOfClass(DsCommandClass command_class, bool sender_holds_control) {
+  switch (command_class) {
+    case DsCommandClass::kAnnotation: return DsAttendeeKind::kAnnotation;
+    case DsCommandClass::kControlRequest: return DsAttendeeKind::kControlRequest;
+    case DsCommandClass::kUnused: return DsAttendeeKind::kUnusedCommand;
+    case DsCommandClass::kLog: return DsAttendeeKind::kCommandLog;
+    // Input, and a release, stop, grant, pause or refusal: the presenter
+    // acts on them only from the member holding control.
+    case DsCommandClass::kControlAnswer:
+    case DsCommandClass::kInput:
+      return sender_holds_control ? DsAttendeeKind::kRemoteInput : DsAttendeeKind::kRefusedInput;
+  }
+  return static_cast<DsAttendeeKind>(kDsAttendeeKinds.size());  // no row: fails the check below
+}
+
+constexpr bool DsAttendeeKindsCoverCommandClasses() {
+  for (size_t c = 0; c < kDsCommandClassCount; ++c) {
+    for (const bool holds : {false, true}) {
+      if (static_cast<size_t>(DsAttendeeKindOfClass(static_cast<DsCommandClass>(c), holds)) >=
+          kDsAttendeeKinds.size()) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+static_assert(DsAttendeeKindsCoverCommandClasses(), "every command class needs a row of kDsAttendeeKinds");
 
 // The kind of a member's command, given whether its sender holds control.
 DsAttendeeKind DsAttendeeKindOf(const DSCommandRecord& command, bool sender_holds_control);

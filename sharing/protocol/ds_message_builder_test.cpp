@@ -5,6 +5,7 @@
 #include <regex>
 #include <set>
 
+#include "dsdef.pb.h"
 #include "sharing/protocol/ds_bytes_testlib.h"
 
 namespace {
@@ -159,6 +160,25 @@ TEST_F(DsMessageBuilderTest, CommandWithMouseKeyboardAndAnnotation) {
   command.Points = points;
   ASSERT_TRUE(builder_.BuildCommand(command, &out_));
   EXPECT_BYTES(Header(110) + ds_test::kCommandField, out_);
+}
+
+// Each event group's monitor is its own: the mouse's, the key's and the
+// annotation's ids written apart.
+TEST_F(DsMessageBuilderTest, EachEventsMonitorIdIsWrittenApart) {
+  DSCommandRecord command{};
+  command.Type = 40;
+  command.MouseType = DSMouseLeftDown;
+  command.MouseMonitorId = 2;
+  command.KeyType = 0x100;
+  command.KeyMonitorId = 3;
+  command.AnnotationType = 1;
+  command.AnnotationMonitorId = 4;
+  ASSERT_TRUE(builder_.BuildCommand(command, &out_));
+  DsData message;
+  ASSERT_TRUE(message.ParseFromString(out_));
+  EXPECT_EQ(message.command().mouse_event().monitor_id(), 2u);
+  EXPECT_EQ(message.command().keyboard_event().monitor_id(), 3u);
+  EXPECT_EQ(message.command().annotation_event().monitor_id(), 4u);
 }
 
 TEST_F(DsMessageBuilderTest, CommandEventGroupsOnlyWhenTheirTypeIsSet) {

@@ -82,8 +82,19 @@ std::vector<DsReceivedEvent> ReadDsReception(const uint8_t* data, size_t size, b
     VZ_LOG_BUDGETED("message of [%zu] bytes is too large, dropped", size);
     return events;
   }
-  if (!DsPartsWithin(data, size, DsData::descriptor(), kDsMaxMessageParts)) {
-    VZ_LOG_BUDGETED("message of [%zu] bytes is malformed or has too many parts, dropped", size);
+  // First the most any type may carry, then what this one may.
+  const DsMessageShape most{kDsMaxMessageParts, kDsMaxFieldsPerPart * (kDsMaxMessageParts + 1), kDsMaxUnknownFields};
+  DsMessageShape shape;
+  if (!DsShapeWithin(data, size, DsData::descriptor(), DsData::kTypeFieldNumber, most, &shape)) {
+    VZ_LOG_BUDGETED("message of [%zu] bytes is malformed or has too many parts or unknown fields, dropped", size);
+    return events;
+  }
+  const DsTypeBound bound = DsTypeBoundOf(shape.type);
+  if (size > bound.bytes || shape.parts > bound.parts || shape.fields > kDsMaxFieldsPerPart * (bound.parts + 1)) {
+    VZ_LOG_BUDGETED("message of type [%lld] of [%zu] bytes, [%llu] parts and [%llu] fields is more than its type "
+                    "carries, dropped",
+                    static_cast<long long>(shape.type), size, static_cast<unsigned long long>(shape.parts),
+                    static_cast<unsigned long long>(shape.fields));
     return events;
   }
   DsData message;
@@ -91,6 +102,9 @@ std::vector<DsReceivedEvent> ReadDsReception(const uint8_t* data, size_t size, b
     VZ_LOG_BUDGETED("message of [%zu] bytes is not a sharing message, dropped", size);
     return events;
   }
+  // Nothing past here reads them; a web attendee's page gets the bytes whole.
+  // (The walk over every part is paid only when the measure found some.)
+  if (shape.unknown_fields != 0) message.DiscardUnknownFields();
   const int type = message.type();
   const int code = message.code();
   if (type_out != nullptr) *type_out = type;

@@ -15,7 +15,11 @@
 // entries out of range) are budgeted (common/budgeted_log.h).
 //
 // Bytes that are not a message, more than kDsMaxMessageBytes, or a message
-// of more than kDsMaxMessageParts embedded parts give nothing (logged).
+// of more than kDsMaxMessageParts embedded parts give nothing (logged); so
+// does a message past what its type carries (DsTypeBoundOf: bytes, parts,
+// fields) or of more than kDsMaxUnknownFields fields the schema does not
+// know, all measured on its bytes before it is parsed. Unknown fields taken
+// are dropped after parsing.
 // Caches and blocks whose index lies beyond what the tables hold are
 // dropped (logged).
 //

@@ -7,6 +7,7 @@
 
 #include "dsdef.pb.h"
 #include "sharing/protocol/ds_bytes_testlib.h"
+#include "sharing/protocol/ds_limits.h"
 
 namespace {
 
@@ -237,17 +238,60 @@ TEST(DsReceptionTest, MessagesOfTooManyTinyPartsAreRefusedBeforeParsing) {
   EXPECT_EQ(events[0].blocks.size(), 50000u);
   EXPECT_TRUE(Receive(Header(60) + blocks + Hex("82 05 00")).empty());
 
-  // Points deep inside a command count as well: command, annotation and
-  // 99,998 points are 100,000 parts.
+  // Points deep inside a command count as well, against what a command may
+  // carry: its annotation and the points to be kept, and a few more.
   DsData message;
   message.set_type(DS_DATA_COMMAND);
   DsAnnotationEvent* annotation = message.mutable_command()->mutable_annotation_event();
-  for (int i = 0; i < 99998; ++i) annotation->add_points();
+  for (uint64_t i = 2; i < kDsCommandBound.parts; ++i) annotation->add_points();
   events = Receive(Serialize(message));
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].command->PointCount, 10000u);
   annotation->add_points();
   EXPECT_TRUE(Receive(Serialize(message)).empty());
+}
+
+// Each type is held to what it may carry before it is parsed: its bytes,
+// its parts and its fields; the fields the schema does not know are few or
+// the message is refused (the parser would keep each), and those taken are
+// not kept.
+TEST(DsReceptionTest, MessagesAreHeldToWhatTheirTypeCarriesBeforeParsing) {
+  DsData info;
+  info.set_type(DS_DATA_CREATE_SHARINGINFO);
+  info.mutable_sharing_info()->add_monitors()->set_monitor_id(1);
+  const std::string plain = Serialize(info);
+  // Unknown fields (number 1000, a varint each) up to the bound, then one more.
+  std::string unknown;
+  for (uint64_t i = 0; i < kDsMaxUnknownFields; ++i) unknown += Hex("C0 3E 01");
+  ASSERT_EQ(Kinds(Receive(plain + unknown)), (std::vector<Kind>{Kind::kSharingInfo}));
+  EXPECT_TRUE(Receive(plain + unknown + Hex("C0 3E 01")).empty());
+  // Hidden one level down, inside the monitor, they count the same.
+  DsData deep = info;
+  DsMonitor* monitor = deep.mutable_sharing_info()->mutable_monitors(0);
+  for (uint64_t i = 0; i < kDsMaxUnknownFields; ++i) {
+    monitor->GetReflection()->MutableUnknownFields(monitor)->AddVarint(1000, 1);
+  }
+  ASSERT_EQ(Kinds(Receive(Serialize(deep))), (std::vector<Kind>{Kind::kSharingInfo}));
+  monitor->GetReflection()->MutableUnknownFields(monitor)->AddVarint(1000, 1);
+  EXPECT_TRUE(Receive(Serialize(deep)).empty());
+  // A sharing info padded past its type's bytes with a field it knows.
+  DsData padded = info;
+  padded.set_ds_id(std::string(kDsSharingInfoBound.bytes, 'x'));
+  EXPECT_TRUE(Receive(Serialize(padded)).empty());
+  // The same bytes are a cache message's to carry.
+  padded.set_type(DS_DATA_CREATE_CACHES);
+  padded.clear_sharing_info();
+  padded.add_caches()->set_index(21);
+  EXPECT_EQ(Kinds(Receive(Serialize(padded))), (std::vector<Kind>{Kind::kCaches}));
+  // A known field repeated over and over is fields, not parts.
+  std::string repeated = plain;
+  for (uint64_t i = 0; i < kDsMaxFieldsPerPart * (kDsSharingInfoBound.parts + 1); ++i) repeated += Hex("A0 01 46");
+  EXPECT_TRUE(Receive(repeated).empty());
+  // A header type carries no parts.
+  DsData keyframe;
+  keyframe.set_type(DS_DATA_GET_KEYFRAME);
+  keyframe.add_blocks();
+  EXPECT_TRUE(Receive(Serialize(keyframe)).empty());
 }
 
 TEST(DsReceptionTest, TwentyMonitorsAreCappedAtSixteen) {

@@ -16,8 +16,10 @@
 //
 // It ends with 0 after "quit" (it leaves the session first), 1 when the
 // session failed or ended, 2 for bad arguments.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
 #include "contracts/session_status.h"
@@ -153,9 +155,23 @@ bool Store(char16_t* field, size_t capacity, const std::string& value) {
 int main(int argc, char** argv) {
   TraceSetAppInfo("vzwebattendee", VZ_WEB_ATTENDEE_VERSION);
   vz::IgnoreBrokenPipe();
+  const std::string usage = std::string("usage: ") + argv[0] +
+                            " --port P --meet M --token T --ds-id D --roster R --presenter R\n"
+                            "(each text short enough for its field)\n";
   std::string port, meet, token, ds_id, roster, presenter;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    const std::string flag = argv[i], value = argv[i + 1];
+  for (int i = 1; i < argc; i += 2) {
+    const std::string flag = argv[i];
+    if (flag == "--help" || flag == "-h") {
+      std::printf("%s", usage.c_str());
+      return 0;
+    }
+    static const char* const kFlags[] = {"--port", "--meet", "--token", "--ds-id", "--roster", "--presenter"};
+    if (std::find(std::begin(kFlags), std::end(kFlags), flag) == std::end(kFlags)) {
+      std::fprintf(stderr, "vzwebattendee: unknown option \"%s\"\n%s", flag.c_str(), usage.c_str());
+      return 2;
+    }
+    if (i + 1 >= argc) break;  // a flag without its value: the usage below
+    const std::string value = argv[i + 1];
     if (flag == "--port") port = value;
     else if (flag == "--meet") meet = value;
     else if (flag == "--token") token = value;
@@ -172,10 +188,7 @@ int main(int argc, char** argv) {
       !Store(config.Token, std::size(config.Token), "VDS " + meet + ":" + token) ||
       !Store(config.DSId, std::size(config.DSId), ds_id) ||
       !Store(config.RosterId, std::size(config.RosterId), roster)) {
-    std::fprintf(stderr,
-                 "usage: %s --port P --meet M --token T --ds-id D --roster R --presenter R\n"
-                 "(each text short enough for its field)\n",
-                 argv[0]);
+    std::fprintf(stderr, "%s", usage.c_str());
     return 2;
   }
   config.Port = port_number;

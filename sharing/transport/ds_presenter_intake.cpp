@@ -91,11 +91,6 @@ void CDsPresenterIntake::OnSent(const DSCommandRecord& command) {
   }
 }
 
-uint64_t CDsPresenterIntake::DroppedForTesting(DsAttendeeKind kind) {
-  std::lock_guard<std::mutex> lock(lock_);
-  return dropped_[static_cast<size_t>(kind)];
-}
-
 bool CDsPresenterIntake::Budget(DsAttendeeKind kind, const std::u16string& member, bool room, uint64_t now_ms) {
   const size_t at = static_cast<size_t>(kind);
   if (!room) {

@@ -66,9 +66,6 @@ class CDsPresenterIntake {
   // The sender's roster id as vzrelay stamped it.
   static std::u16string SenderOf(const DSCommandRecord& command);
 
-  // Dropped so far, for tests and the log.
-  uint64_t DroppedForTesting(DsAttendeeKind kind);
-
  private:
   // Under lock_: takes a token of the kind's budget, or counts and logs a drop.
   bool Budget(DsAttendeeKind kind, const std::u16string& member, bool room, uint64_t now_ms);

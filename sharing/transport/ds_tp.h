@@ -60,7 +60,9 @@ class IDSTpSink {
   // The answer to DSRequestCaches: the blocks asked for (their caches came
   // just before through OnDSTpCaches).
   virtual int32_t OnDSTpRequestCaches(CKeyframeEntry** list, int32_t count) = 0;    // 6
-  // Bytes queued in the transport and not yet sent.
+  // Bytes queued in the transport and not yet sent, told when they cross
+  // kCaptureBacklogLimit (the capture's throttle, all they are used for):
+  // the changes between would wake the engine's thread for every message.
   virtual int32_t OnDSTpSendBacklog(int32_t value) = 0;                             // 7
   virtual int32_t OnDSTpCommand(DSCommandRecord* command) = 0;                      // 8
   // A web attendee's session: a received message, unparsed.

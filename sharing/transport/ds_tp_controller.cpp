@@ -1,5 +1,6 @@
 #include "sharing/transport/ds_tp_controller.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string_view>
@@ -41,40 +42,6 @@ constexpr CDsWaitingShares::Limits kPresenterWaiting{
     .members = 64u << 10,
     .holder = 256u << 10,
 };
-// WMTP_RECEIVED's lParam: the gate that counted the message.
-constexpr intptr_t kAttendeeGate = 0;
-constexpr intptr_t kPresenterGate = 1;
-
-// Free functions of the records a posted message owns (see ds_tp_messages.h).
-template <typename Entry>
-void FreeEntryList(uintptr_t wParam, intptr_t lParam) {
-  Entry** list = reinterpret_cast<Entry**>(wParam);
-  if (list == nullptr) return;
-  for (intptr_t i = 0; i < lParam; ++i) {
-    if (list[i] != nullptr) list[i]->Release();
-  }
-  delete[] list;
-}
-void FreeSharingInfo(uintptr_t wParam, intptr_t) { delete reinterpret_cast<SharingInfo*>(wParam); }
-void FreeVzObject(uintptr_t wParam, intptr_t) {
-  if (auto* object = reinterpret_cast<CVZObject*>(wParam)) object->Release();
-}
-void FreeCommand(uintptr_t wParam, intptr_t) { FreeDsCommandRecord(reinterpret_cast<DSCommandRecord*>(wParam)); }
-
-// A list of owned entries as a new[] array of raw pointers, each reference
-// moved into the array; null when memory ran out (the entries are then
-// released with the vector).
-template <typename Entry>
-Entry** ToArray(std::vector<VzObjectPtr<Entry>>& entries) {
-  Entry** list = new (std::nothrow) Entry*[entries.size()];
-  if (list == nullptr) {
-    VZ_LOG_ERROR("no memory for a list of [%zu] entries", entries.size());
-    return nullptr;
-  }
-  for (size_t i = 0; i < entries.size(); ++i) list[i] = entries[i].release();
-  return list;
-}
-
 std::string Narrow(const char16_t* text) { return vz::Utf16ToUtf8(text); }
 
 // The token never reaches the log whole: its length and last characters.
@@ -96,7 +63,12 @@ CDSTpController::CDSTpController(IDSTpSink* sink, const DsTpOptions& options)
       receive_gate_(kReceivedWaitingLimit, options.receive_wait_ms),
       receive_wait_ms_(options.receive_wait_ms),
       presenter_waiting_(kPresenterWaiting),
-      intake_(clock_) {
+      intake_(clock_),
+      // The reading waits for the presenter's records' budgets no longer
+      // than it would for the engine's thread.
+      attendee_intake_(clock_, [limit = options.receive_wait_ms](uint32_t ms) {
+        if (std::min(ms, limit) != 0) vz::SleepMs(std::min(ms, limit));
+      }) {
   VZ_LOG_OBJ("");
   transport_->CreateInstance(AsSink(), kTransportSessionSharing);
 }
@@ -286,171 +258,6 @@ uint64_t CDSTpController::TotalSentForTesting() {
   return total_sent_;
 }
 
-// Transport threads.
-
-void CDSTpController::OnJoinSessionConfirm(uint32_t /*value*/) {
-  VZ_LOG_OBJ("Successfully connected");
-  CScopedLock lock(send_lock_);
-  joined_ = true;
-  if (presenter_.load()) {
-    DSStart();
-  } else {
-    DSJoin();
-  }
-}
-
-void CDSTpController::OnLeaveSessionConfirm(int32_t reason, int32_t value) {
-  VZ_LOG_OBJ("client was disconnected reason [%d]", reason);
-  CScopedLock lock(send_lock_);
-  PostMessage(WMTP_ERROR, static_cast<uintptr_t>(reason), value);
-}
-
-void CDSTpController::OnSessionReconnecting(int32_t reason, int32_t value) {
-  VZ_LOG_OBJ("reason [%d] value [%d]", reason, value);
-  PostMessage(WMTP_RECONNECTING, static_cast<uintptr_t>(reason), value);
-}
-
-void CDSTpController::OnReceiveDataUtf8(const char* /*data*/, uint32_t size) {
-  if (intake_.TakeUnsigned(DsAttendeeKind::kText, true)) VZ_LOG("[%u] bytes of text, not used", size);
-}
-
-void CDSTpController::OnReceiveDataUtf8(const std::string& text) {
-  if (intake_.TakeUnsigned(DsAttendeeKind::kText, true)) VZ_LOG("[%zu] bytes of text, not used", text.size());
-}
-
-void CDSTpController::OnReceiveDataBinary(const uint8_t* data, uint32_t size) { HandleReceived(data, size); }
-
-void CDSTpController::OnReceiveDataBinary(const std::string& bytes) {
-  HandleReceived(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-}
-
-void CDSTpController::OnSendBacklog(uint32_t value) {
-  PostMessage(WMTP_SEND_BACKLOG, value, 0);
-}
-
-void CDSTpController::HandleReceived(const uint8_t* data, size_t size) {
-  if (presenter_.load()) {
-    HandlePresenterReceived(data, size);
-    return;
-  }
-  if (!receive_gate_.Admit(size) && receive_waits_++ % 100 == 0) {
-    VZ_LOG("the engine's thread still has %zu received bytes to handle after %u ms; taking more (%llu so far)",
-           receive_gate_.Waiting(), receive_wait_ms_, static_cast<unsigned long long>(receive_waits_));
-  }
-  std::vector<DsReceivedEvent> events = ReadDsReception(data, size, web_attendee_.load());
-  for (DsReceivedEvent& event : events) PostEvent(event);
-  // Behind the message's records: when it is handled, they were.
-  if (PostMessage(WMTP_RECEIVED, size, kAttendeeGate) == 0) receive_gate_.Handled(size);
-}
-
-void CDSTpController::HandlePresenterReceived(const uint8_t* data, size_t size) {
-  int32_t type = 0;
-  std::vector<DsReceivedEvent> events = ReadDsReception(data, size, false, &type);
-  // A message's commands are its sender's; what carries none counts as the
-  // session's (the empty id).
-  std::u16string sender;
-  for (const DsReceivedEvent& event : events) {
-    if (event.kind == DsReceivedEvent::Kind::kCommand && event.command) {
-      sender = CDsPresenterIntake::SenderOf(*event.command);
-      break;
-    }
-  }
-  const bool room = presenter_waiting_.Room(sender, size);
-  const bool holder_room = room || presenter_waiting_.HolderRoom();
-  if (events.empty() && type == DS_DATA_GET_KEYFRAME) {
-    // The presenter's next blocks answer it; only its budget is kept.
-    intake_.TakeUnsigned(DsAttendeeKind::kKeyFrameRequest, room);
-  }
-  bool waits = false;
-  for (DsReceivedEvent& event : events) {
-    if (PresenterAdmits(event, room, holder_room)) waits = true;
-  }
-  if (!waits) return;
-  // Behind the message's records (or its waiting pointer): when it is
-  // handled, they were.
-  const uint64_t ticket = presenter_waiting_.Count(sender, size);
-  if (PostMessage(WMTP_RECEIVED, ticket, kPresenterGate) == 0) presenter_waiting_.Handled(ticket);
-}
-
-bool CDSTpController::PresenterAdmits(DsReceivedEvent& event, bool room, bool holder_room) {
-  using Kind = DsReceivedEvent::Kind;
-  bool admitted = false;
-  switch (event.kind) {
-    case Kind::kStatus:
-    case Kind::kError:
-      admitted = true;  // the server's, never a member's
-      break;
-    case Kind::kCommand:
-      switch (intake_.TakeCommand(event.command, room, holder_room)) {
-        case CDsPresenterIntake::Verdict::kPass: admitted = true; break;
-        // A new waiting pointer waits like a posted command.
-        case CDsPresenterIntake::Verdict::kMergedFirst: PostMessage(WMTP_POINTERS, 0, 0); return true;
-        case CDsPresenterIntake::Verdict::kMergedBehind: return true;
-        case CDsPresenterIntake::Verdict::kMergedAgain:
-        case CDsPresenterIntake::Verdict::kDropped: return false;
-      }
-      break;
-    case Kind::kRequestCaches:
-      admitted = intake_.TakeUnsigned(DsAttendeeKind::kCacheRequest, room);
-      break;
-    case Kind::kSharingInfo:
-    case Kind::kCaches:
-    case Kind::kMouseInfo:
-    case Kind::kBlocks:
-    case Kind::kWebBinary:
-      admitted = intake_.TakeUnsigned(DsAttendeeKind::kPresenterRecords, room);
-      break;
-  }
-  if (admitted) PostEvent(event);
-  return admitted;
-}
-
-// Hands each event's records to a posted message; a failed post has freed
-// them already.
-void CDSTpController::PostEvent(DsReceivedEvent& event) {
-  using Kind = DsReceivedEvent::Kind;
-  switch (event.kind) {
-    case Kind::kStatus:
-      PostMessage(WMTP_STATUS, static_cast<uintptr_t>(event.value), 0);
-      break;
-    case Kind::kError:
-      PostMessage(WMTP_ERROR, static_cast<uintptr_t>(event.value), event.code_type);
-      break;
-    case Kind::kSharingInfo:
-      PostMessage(WMTP_SHARING_INFO, reinterpret_cast<uintptr_t>(event.sharing_info.release()), 0,
-                  &FreeSharingInfo);
-      break;
-    case Kind::kCaches: {
-      const intptr_t count = static_cast<intptr_t>(event.caches.size());
-      if (CCacheEntry** list = ToArray(event.caches)) {
-        PostMessage(WMTP_CACHES, reinterpret_cast<uintptr_t>(list), count, &FreeEntryList<CCacheEntry>);
-      }
-      break;
-    }
-    case Kind::kMouseInfo:
-      PostMessage(WMTP_MOUSE_INFO, reinterpret_cast<uintptr_t>(static_cast<CVZObject*>(event.mouse.release())), 0,
-                  &FreeVzObject);
-      break;
-    case Kind::kBlocks:
-    case Kind::kRequestCaches: {
-      const intptr_t count = static_cast<intptr_t>(event.blocks.size());
-      if (CKeyframeEntry** list = ToArray(event.blocks)) {
-        PostMessage(event.kind == Kind::kBlocks ? WMTP_BLOCKS : WMTP_REQUEST_CACHES, reinterpret_cast<uintptr_t>(list),
-                    count, &FreeEntryList<CKeyframeEntry>);
-      }
-      break;
-    }
-    case Kind::kCommand:
-      PostMessage(WMTP_COMMAND, reinterpret_cast<uintptr_t>(event.command.release()), 0, &FreeCommand);
-      break;
-    case Kind::kWebBinary:
-      PostMessage(WMTP_WEB_BINARY,
-                  reinterpret_cast<uintptr_t>(static_cast<CVZObject*>(event.web_binary.release())), 0,
-                  &FreeVzObject);
-      break;
-  }
-}
-
 // Filter answers: the sharing session leaves the transport's choices alone.
 
 int32_t CDSTpController::Filter(int32_t, int32_t, int32_t* out, int32_t) {
@@ -476,109 +283,6 @@ int32_t CDSTpController::QueryValue(uint8_t, int32_t*) { return 0; }
 int32_t CDSTpController::NotifyFlag(int32_t) { return 0; }
 
 uint8_t CDSTpController::GetSessionType() { return kTransportSessionSharing; }
-
-// Engine thread: the helper window.
-
-intptr_t CDSTpController::OnMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam) {
-  // A sink call may release us (the engine stops the session from inside
-  // it); our own reference keeps this frame's object alive until we leave.
-  lock_.Lock();
-  ++ref_count_;
-  lock_.Unlock();
-  Dispatch(msg, wParam, lParam);
-  Release();
-  return 0;
-}
-
-void CDSTpController::Dispatch(uint32_t msg, uintptr_t wParam, intptr_t lParam) {
-  if (msg == WMTP_RECEIVED) {
-    if (lParam == kPresenterGate) {
-      presenter_waiting_.Handled(wParam);
-    } else {
-      receive_gate_.Handled(wParam);
-    }
-    return;
-  }
-  if (msg == WMTP_POINTERS) {
-    DeliverPointers();
-    return;
-  }
-  IDSTpSink* sink = sink_.load();
-  if (sink == nullptr) {
-    VZ_LOG("CDSTpController::MainThreadHelperProc Stopped!");
-    switch (msg) {
-      case WMTP_CACHES: FreeEntryList<CCacheEntry>(wParam, lParam); break;
-      case WMTP_BLOCKS:
-      case WMTP_REQUEST_CACHES: FreeEntryList<CKeyframeEntry>(wParam, lParam); break;
-      case WMTP_SHARING_INFO: FreeSharingInfo(wParam, lParam); break;
-      case WMTP_MOUSE_INFO:
-      case WMTP_WEB_BINARY: FreeVzObject(wParam, lParam); break;
-      case WMTP_COMMAND: FreeCommand(wParam, lParam); break;
-      default: break;
-    }
-    return;
-  }
-  switch (msg) {
-    case WMTP_STATUS:
-      sink->OnTPStatusNotification(static_cast<int32_t>(wParam));
-      break;
-    case WMTP_RECONNECTING:
-      sink->OnTPStatusNotification(kSessionConnecting);
-      break;
-    case WMTP_ERROR:
-      DSDisconnect();
-      // The disconnect may have cleared the sink; read it again.
-      if ((sink = sink_.load()) != nullptr) {
-        sink->OnTPErrorNotification(static_cast<int32_t>(wParam), static_cast<int32_t>(lParam));
-      }
-      break;
-    case WMTP_CACHES:
-      sink->OnDSTpCaches(reinterpret_cast<CCacheEntry**>(wParam), static_cast<int32_t>(lParam));
-      FreeEntryList<CCacheEntry>(wParam, lParam);
-      break;
-    case WMTP_BLOCKS:
-      sink->OnDSTpBlocks(reinterpret_cast<CKeyframeEntry**>(wParam), static_cast<int32_t>(lParam));
-      FreeEntryList<CKeyframeEntry>(wParam, lParam);
-      break;
-    case WMTP_REQUEST_CACHES:
-      sink->OnDSTpRequestCaches(reinterpret_cast<CKeyframeEntry**>(wParam), static_cast<int32_t>(lParam));
-      FreeEntryList<CKeyframeEntry>(wParam, lParam);
-      break;
-    case WMTP_SHARING_INFO:
-      sink->OnDSTpSharingInfo(reinterpret_cast<SharingInfo*>(wParam));
-      FreeSharingInfo(wParam, lParam);
-      break;
-    case WMTP_MOUSE_INFO:
-      sink->OnDSTpMouseInfo(static_cast<CMouseEntry*>(reinterpret_cast<CVZObject*>(wParam)));
-      FreeVzObject(wParam, lParam);
-      break;
-    case WMTP_SEND_BACKLOG:
-      sink->OnDSTpSendBacklog(static_cast<int32_t>(wParam));
-      break;
-    case WMTP_COMMAND:
-      sink->OnDSTpCommand(reinterpret_cast<DSCommandRecord*>(wParam));
-      FreeCommand(wParam, lParam);
-      break;
-    case WMTP_WEB_BINARY:
-      sink->OnDSTpWebBinary(static_cast<CVZBinaryData*>(reinterpret_cast<CVZObject*>(wParam)));
-      FreeVzObject(wParam, lParam);
-      break;
-    default:
-      break;
-  }
-}
-
-// The latest pointer event of each member that sent one since the last
-// delivery; a sink call may clear the sink, which frees the rest.
-void CDSTpController::DeliverPointers() {
-  for (DsCommandPtr& command : intake_.TakePointers()) {
-    IDSTpSink* sink = sink_.load();
-    if (sink == nullptr) return;
-    sink->OnDSTpCommand(command.get());
-  }
-}
-
-void CDSTpController::OnTimer(uintptr_t /*timer_id*/) {}
 
 // The library's functions.
 

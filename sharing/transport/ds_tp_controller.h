@@ -11,12 +11,17 @@
 // order. On an attendee, the transport's thread waits before parsing the
 // next message while the engine's thread is behind (CDsReceiveGate), so the
 // server's queue, not this process's, holds what an attendee short of CPU
-// has not taken. On the presenter it never waits there (the same thread
+// has not taken, and what its peers send passes CDsAttendeeIntake, each
+// sender's budget of each kind. On the presenter it never waits there (the same thread
 // writes the screen): what members send passes CDsPresenterIntake, their
 // budgets and the merging of their pointers, and is dropped while the
 // engine's thread is behind. A lock guards the joined flag, the byte total
 // and every send; it is recursive, since the join confirm sends START or
 // JOIN while holding it.
+//
+// Its parts: connecting and sending (ds_tp_controller.cpp), the transport's
+// threads reading what arrives (ds_tp_reception.cpp), and the helper window
+// handing it to the sink on the engine's thread (ds_tp_dispatch.cpp).
 //
 // Lifetime: DSReleaseTpInstance disconnects, stops the helper window (which
 // frees every record still queued) and releases. A sink call may release
@@ -28,11 +33,13 @@
 
 #include "common/app_thread.h"
 #include "common/critical_section_lock.h"
+#include "contracts/vz_grab_provider.h"
 #include "contracts/vz_transport_wrapper.h"
 #include "contracts/media_transport.h"
 #include "platform/clock.h"
 #include "sharing/protocol/ds_message_builder.h"
 #include "sharing/protocol/ds_reception.h"
+#include "sharing/transport/ds_attendee_intake.h"
 #include "sharing/transport/ds_presenter_intake.h"
 #include "sharing/transport/ds_receive_gate.h"
 #include "sharing/transport/ds_waiting_shares.h"
@@ -108,6 +115,8 @@ class CDSTpController : public IDSTp,
   int32_t SendData(const std::string& bytes);
   void CountSent(uint32_t size);
   void HandleReceived(const uint8_t* data, size_t size);
+  // A text payload: not used; logged within its kind's budget.
+  void HandleText(size_t size);
   // The presenter's reception: never waits (CDsPresenterIntake).
   void HandlePresenterReceived(const uint8_t* data, size_t size);
   // Posts a presenter's received event if it may pass (a kCommand event
@@ -142,11 +151,14 @@ class CDSTpController : public IDSTp,
   CDsReceiveGate receive_gate_;
   const uint32_t receive_wait_ms_;
   uint64_t receive_waits_ = 0;  // the transport's thread's own
+  bool backlog_above_ = false;  // the transport's thread's own: the last backlog told was above the limit
   // The presenter's: what members send waits for the engine's thread up to
   // each member's share of a bounded space, past which it is dropped, never
   // waited for.
   CDsWaitingShares presenter_waiting_;
   CDsPresenterIntake intake_;
+  // The attendee's: every kind its peers send, within its budget per sender.
+  CDsAttendeeIntake attendee_intake_;
 };
 
 // Makes a connection whose helper window lives on the calling thread's run

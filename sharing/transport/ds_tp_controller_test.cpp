@@ -325,13 +325,26 @@ TEST_F(DsTpControllerTest, ReceivedPartsReachTheEngineInOrder) {
   fake_.Receive(Header(60) + ds_test::kCommandField + ds_test::kBlockField + ds_test::kMouseInfoField +
                 ds_test::kCachesFields + ds_test::kSharingInfoField);
   fake_.Receive(Header(100) + ds_test::kCursorRequestField + ds_test::kCachesFields);
-  fake_.OnTransportThread([](IMediaTransportSink* s) { s->OnSendBacklog(300); });
+  fake_.OnTransportThread([](IMediaTransportSink* s) { s->OnSendBacklog(20000); });
   loop_.RunUntilIdle();
   EXPECT_EQ(sink_.calls, (std::vector<std::string>{"sharing_info 2", "caches 21 3", "mouse -5", "blocks 1 20304",
-                                                   "command 100 -3", "caches 21 3", "request 1 2", "backlog 300"}));
+                                                   "command 100 -3", "caches 21 3", "request 1 2", "backlog 20000"}));
   for (size_t i = 0; i < sink_.threads.size(); ++i) {
     EXPECT_EQ(sink_.threads[i], std::this_thread::get_id()) << "call " << i;
   }
+}
+
+// Every message sent moves the backlog (up when queued, down when the server
+// takes it); only its crossings of the capture's limit reach the engine's
+// thread, each waking it.
+TEST_F(DsTpControllerTest, OnlyBacklogsCrossingTheCapturesLimitReachTheEngine) {
+  Join();
+  fake_.OnTransportThread([](IMediaTransportSink* s) {
+    for (uint32_t value : {300u, 0u, kCaptureBacklogLimit, 20000u, 17000u, 9000u, 0u, 16001u})
+      s->OnSendBacklog(value);
+  });
+  loop_.RunUntilIdle();
+  EXPECT_EQ(sink_.calls, (std::vector<std::string>{"backlog 20000", "backlog 9000", "backlog 16001"}));
 }
 
 TEST_F(DsTpControllerTest, AWebAttendeeGetsCommandsAsRawBytes) {
@@ -503,6 +516,26 @@ TEST_F(DsTpControllerTest, InputPassesOnlyFromTheMemberGivenControlAndBudgetsOut
   stop.Type = DSCommandStopControl;
   ASSERT_EQ(tp_->DSSendCommand(&stop), 1);
   EXPECT_EQ(clicks_from("bob", 50), 1u);
+
+  // Given control again: every held or double click has the held click's
+  // budget (each with it refilled first).
+  ASSERT_EQ(tp_->DSSendCommand(&grant), 1);
+  const vz::RateLimit held = DsAttendeeKindRowOf(DsAttendeeKind::kRemoteHeldClick).budget;
+  for (const int32_t type : {DSMouseLeftClick, DSMouseRightClickHeld, DSMouseDoubleClick, DSMouseDoubleClick2}) {
+    clock_.AdvanceMs(held.burst * held.refill_ms);
+    sink_.calls.clear();
+    for (int i = 0; i < 50; ++i) fake_.Receive(MemberCommand("bob", 40, 1, 0, type));
+    loop_.RunUntilIdle();
+    EXPECT_EQ(CountCalls(sink_.calls, "command 40 1"), held.burst) << "mouse type " << type;
+  }
+  // The presenter answers a click from a member without control with a
+  // stop addressed to that member: control stays with its holder.
+  DSCommandRecord stop_other = grant;
+  std::char_traits<char16_t>::copy(stop_other.DstRosterId, u"mallory", 8);
+  stop_other.Type = DSCommandStopControl;
+  ASSERT_EQ(tp_->DSSendCommand(&stop_other), 1);
+  clock_.AdvanceMs(1000);
+  EXPECT_EQ(clicks_from("bob", 20), 20u) << "a stop to another member took control from its holder";
 }
 
 // While the presenter's engine thread is behind, members' commands are
@@ -616,6 +649,11 @@ TEST_F(DsTpControllerTest, WhileThePresentersEngineIsBehindTheControlHoldersInpu
     }
     receive(MemberCommand("bob", 40, 7, 0, DSMouseLeftDown));
     receive(MemberCommand("bob", 40, 8, 0, DSMouseLeftUp));
+    // Held and double clicks keep the holder's room too.
+    receive(MemberCommand("bob", 40, 10, 0, DSMouseLeftClick));
+    receive(MemberCommand("bob", 40, 11, 0, DSMouseRightClickHeld));
+    receive(MemberCommand("bob", 40, 12, 0, DSMouseDoubleClick));
+    receive(MemberCommand("bob", 40, 13, 0, DSMouseDoubleClick2));
     // Still nothing handled, for a minute and a half of the holder's
     // input at its whole budget: what waits for the engine stays bounded.
     const vz::RateLimit input = DsAttendeeKindRowOf(DsAttendeeKind::kRemoteInput).budget;
@@ -627,6 +665,9 @@ TEST_F(DsTpControllerTest, WhileThePresentersEngineIsBehindTheControlHoldersInpu
   loop_.RunUntilIdle();
   EXPECT_EQ(CountCalls(sink_.calls, "command 40 7"), 1u);
   EXPECT_EQ(CountCalls(sink_.calls, "command 40 8"), 1u);
+  for (const char* click : {"command 40 10", "command 40 11", "command 40 12", "command 40 13"}) {
+    EXPECT_EQ(CountCalls(sink_.calls, click), 1u) << click;
+  }
   EXPECT_LT(CountCalls(sink_.calls, "command 30 3"), 4000u / 4);  // the others' still dropped
   const size_t moves = CountCalls(sink_.calls, "command 40 9");
   EXPECT_GT(moves, 0u);
@@ -649,6 +690,28 @@ TEST_F(DsTpControllerTest, AnAttendeesReadingStillWaitsForItsEngine) {
   EXPECT_EQ(Lines("received bytes to handle after 50 ms; taking more (1 so far)").size(), 1u);
   loop_.RunUntilIdle();
   EXPECT_EQ(CountCalls(sink_.calls, "command 30 2"), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// An attendee's peers pass its intake: a flood of control requests (each of
+// which its UI would answer with a refusal while a question is open) reaches
+// the engine only as far as each sender's budget goes, another sender's
+// untouched.
+TEST_F(DsTpControllerTest, AnAttendeesPeersReachItsEngineWithinTheirBudgetsPerSender) {
+  config_.IsPresenter = 0;
+  Join();
+  for (int i = 0; i < 200; ++i) {
+    fake_.Receive(MemberCommand("mallory", DSCommandRequestControl, 1));
+    if (i % 100 == 0) fake_.Receive(MemberCommand("bob", DSCommandRequestControl, 2));
+  }
+  loop_.RunUntilIdle();
+  const uint32_t burst = DsPeerKindRowOf(DsPeerKind::kControlRequest).budget.burst;
+  EXPECT_EQ(CountCalls(sink_.calls, "command 10 1"), burst);
+  EXPECT_EQ(CountCalls(sink_.calls, "command 10 2"), 2u);
+  EXPECT_LE(Lines("control request from member").size(), vz::kBudgetedLogBurst);
 }
 
 }  // namespace

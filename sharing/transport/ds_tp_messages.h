@@ -18,3 +18,7 @@ enum : uint32_t {
   WMTP_RECEIVED = 1048,         // bytes of one received message whose records went before, its gate
   WMTP_POINTERS = 1049,         // members' pointer events wait in the presenter's intake, 0
 };
+
+// WMTP_RECEIVED's lParam: the gate that counted the message.
+inline constexpr intptr_t kAttendeeGate = 0;   // CDsReceiveGate, by bytes
+inline constexpr intptr_t kPresenterGate = 1;  // CDsWaitingShares, by ticket

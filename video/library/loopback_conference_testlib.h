@@ -79,7 +79,7 @@ inline JoinedPair JoinAliceAndBob(IAVProviderSink* alice_sink, IAVProviderSink* 
 }
 
 struct Seen {
-  int64_t pictures = 0, counter = -1, rising = 0, sharp = 0;
+  int64_t pictures = 0, counter = -1, rising = 0, sharp = 0, measured = 0;
   double min_psnr = 0;
 };
 
@@ -87,7 +87,7 @@ struct Seen {
 inline Seen SeenBy(IAVProvider* provider, const char* other) {
   Seen s;
   static_cast<CVideoController*>(provider)->ViewFiguresForTesting(other, &s.pictures, &s.counter, &s.rising,
-                                                                  &s.min_psnr, &s.sharp);
+                                                                  &s.min_psnr, &s.sharp, &s.measured);
   return s;
 }
 

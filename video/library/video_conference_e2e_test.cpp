@@ -107,7 +107,7 @@ TEST(VideoConferenceRelayTest, PicturesStillArriveThroughTenPercentMediaLoss) {
     // Without FEC on this stream, pictures decoded while a loss waits for its
     // key frame are damaged; how many depends on where the losses fall in
     // time (half of them in a sanitized run). Whole pictures must still come.
-    EXPECT_GE(seen.sharp * 4, seen.pictures);
+    EXPECT_GE(seen.sharp * 4, seen.measured);
   }
   ::kill(relay.Pid(), SIGTERM);
   int code = -1;

@@ -15,6 +15,7 @@
 #include "common/log_capture_testlib.h"
 #include "common/scoped_lock.h"
 #include "platform/clock.h"
+#include "platform/load_following_deadline_testlib.h"
 #include "platform/pipe_name_testlib.h"
 #include "weblink/pipe/pipe_frame.h"
 #include "weblink/pipe/pipe_test_peer_testlib.h"
@@ -282,11 +283,11 @@ TEST_F(PipeClientTest, StopDuringTheBusyWaitReturnsPromptlyWithoutCallback) {
   CPipeClient client(&callback_, clock_);  // the clock never moves: the wait has no end of its own
   ASSERT_TRUE(client.Start(name_));
   ASSERT_TRUE(clock_.WaitForReads(3));
-  const auto before = std::chrono::steady_clock::now();
+  vz::LoadFollowingDeadline limit(20000);
   client.Stop();
   // The wait would never end of itself: a stop at once, however loaded
-  // the machine.
-  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(20));
+  // the machine (the limit follows it).
+  EXPECT_FALSE(limit.Passed());
   EXPECT_TRUE(callback_.Events().empty());
 }
 

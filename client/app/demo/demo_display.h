@@ -20,6 +20,9 @@ class DemoDisplay {
 
   const std::string& name() const { return name_; }
   bool is_private() const { return xvfb_ != nullptr; }
+  // The private Xvfb's process (its CPU time is the X server's share of a
+  // run); -1 for a display the demonstration did not start.
+  int private_pid() const { return xvfb_ != nullptr ? xvfb_->pid() : -1; }
 
  private:
   std::string name_;

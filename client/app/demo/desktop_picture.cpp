@@ -1,6 +1,7 @@
 #include "client/app/demo/desktop_picture.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "client/app/demo/frame_measures.h"
 #include "platform/ui/canvas.h"
@@ -42,7 +43,13 @@ std::unique_ptr<DesktopPicture> DesktopPicture::Open(const std::string& display,
     *why = "cannot open the display " + display;
     return nullptr;
   }
-  std::unique_ptr<DesktopPicture> picture(new DesktopPicture(std::move(windows)));
+  // Monitor 1 as the capture lists it: the screen source's first monitor.
+  vz::ScreenRect area{0, 0, windows->screen_width(), windows->screen_height()};
+  if (auto screen = vz::OpenX11ScreenSource(vz::X11ScreenOptions{display, true})) {
+    const std::vector<vz::ScreenMonitor> monitors = screen->Monitors();
+    if (!monitors.empty()) area = monitors.front().bounds;
+  }
+  std::unique_ptr<DesktopPicture> picture(new DesktopPicture(std::move(windows), area));
   if (!picture->Draw()) {
     *why = "cannot draw the desktop picture on " + display;
     return nullptr;
@@ -51,33 +58,36 @@ std::unique_ptr<DesktopPicture> DesktopPicture::Open(const std::string& display,
 }
 
 bool DesktopPicture::Draw() {
-  const int w = width(), h = height();
-  vz::Image root(w, h);
+  const int screen_w = windows_->screen_width(), screen_h = windows_->screen_height();
+  vz::Image root(screen_w, screen_h);
   if (root.IsEmpty()) return false;
   auto canvas = vz::CreateImageCanvas(root);
   // A gradient a codec has to keep smooth, one row at a time.
-  for (int y = 0; y < h; ++y) {
-    const int t = y * 255 / h;
-    canvas->FillRect(vz::Rect{0, y, w, y + 1}, vz::MakeColor(static_cast<uint8_t>(30 + t / 3),
-                                                              static_cast<uint8_t>(70 + t / 2),
-                                                              static_cast<uint8_t>(140 + t / 3)));
+  for (int y = 0; y < screen_h; ++y) {
+    const int t = y * 255 / screen_h;
+    canvas->FillRect(vz::Rect{0, y, screen_w, y + 1}, vz::MakeColor(static_cast<uint8_t>(30 + t / 3),
+                                                                     static_cast<uint8_t>(70 + t / 2),
+                                                                     static_cast<uint8_t>(140 + t / 3)));
   }
-  canvas->DrawText("VelzarHub local meeting", vz::Rect{40, 30, w - 40, 80}, Style(36, 0xFFFFFFFF, 700));
+  // The rest on the first monitor.
+  const int x0 = area_.x, y0 = area_.y, w = width(), h = height();
+  canvas->DrawText("VelzarHub local meeting", vz::Rect{x0 + 40, y0 + 30, x0 + w - 40, y0 + 80},
+                   Style(36, 0xFFFFFFFF, 700));
   static const char* const kAgenda[] = {"Agenda", "1. Quarterly figures", "2. The new office plan",
                                         "3. Questions and answers", "Notes are shared after the call."};
   static const char* const kFigures[] = {"Region    Q1     Q2     Q3", "North     112    131    140",
                                          "South      98    104    119", "East       77     81     95",
                                          "West      143    150    162", "Total     430    466    516"};
-  DrawWindow(*canvas, vz::Rect::FromXYWH(w / 10, h / 5, w * 3 / 10, h * 2 / 5), "Agenda - Editor", 0xFF2E6DA4,
-             kAgenda, 5);
-  DrawWindow(*canvas, vz::Rect::FromXYWH(w / 2, h / 6, w * 2 / 5, h / 2), "Figures - Spreadsheet", 0xFF3C8D40,
-             kFigures, 6);
+  DrawWindow(*canvas, vz::Rect::FromXYWH(x0 + w / 10, y0 + h / 5, w * 3 / 10, h * 2 / 5), "Agenda - Editor",
+             0xFF2E6DA4, kAgenda, 5);
+  DrawWindow(*canvas, vz::Rect::FromXYWH(x0 + w / 2, y0 + h / 6, w * 2 / 5, h / 2), "Figures - Spreadsheet",
+             0xFF3C8D40, kFigures, 6);
   if (!windows_->SetRootPicture(root)) return false;
 
-  clock_x_ = 40;
-  clock_y_ = h - kClockHeight - 40;
+  clock_x_ = x0 + 40;
+  clock_y_ = y0 + h - kClockHeight - 40;
   clock_ = windows_->CreateWindow(clock_x_, clock_y_, kClockWidth, kClockHeight, "Presenter clock");
-  mover_ = windows_->CreateWindow(w / 3, h / 2, kMoverWidth, kMoverHeight, "Notes");
+  mover_ = windows_->CreateWindow(x0 + w / 3, y0 + h / 2, kMoverWidth, kMoverHeight, "Notes");
   if (clock_ == 0 || mover_ == 0) return false;
   vz::Image mover(kMoverWidth, kMoverHeight);
   auto mover_canvas = vz::CreateImageCanvas(mover);
@@ -113,5 +123,5 @@ void DesktopPicture::Step() {
   if (span <= 0) return;
   ++step_;
   const int travel = (step_ * 8) % (2 * span);
-  windows_->Move(mover_, travel < span ? travel : 2 * span - travel, height() / 2);
+  windows_->Move(mover_, area_.x + (travel < span ? travel : 2 * span - travel), area_.y + height() / 2);
 }

@@ -11,15 +11,21 @@
 #include <memory>
 #include <string>
 
+#include "platform/screen/screen_source.h"
 #include "platform/screen/x11_picture_windows_testlib.h"
 
 class DesktopPicture {
  public:
-  // Null (with why) when the display cannot be opened or drawn on.
+  // Null (with why) when the display cannot be opened or drawn on. The
+  // windows are laid out on the display's first monitor (the one a sharing
+  // of monitor 1 shows), the background covers the whole screen.
   static std::unique_ptr<DesktopPicture> Open(const std::string& display, std::string* why);
 
-  int width() const { return windows_->screen_width(); }
-  int height() const { return windows_->screen_height(); }
+  // The first monitor in root-window coordinates (the whole screen when the
+  // display tells of no monitors), and its size.
+  const vz::ScreenRect& area() const { return area_; }
+  int width() const { return area_.width; }
+  int height() const { return area_.height; }
   // Where the clock window was asked to be (its client area's top left).
   int clock_asked_x() const { return clock_x_; }
   int clock_asked_y() const { return clock_y_; }
@@ -37,10 +43,12 @@ class DesktopPicture {
   static constexpr int kClockHeight = 76;
   static constexpr int kStampInset = 10;
 
-  explicit DesktopPicture(std::unique_ptr<vz::X11PictureWindows> windows) : windows_(std::move(windows)) {}
+  DesktopPicture(std::unique_ptr<vz::X11PictureWindows> windows, const vz::ScreenRect& area)
+      : windows_(std::move(windows)), area_(area) {}
   bool Draw();
 
   std::unique_ptr<vz::X11PictureWindows> windows_;
+  vz::ScreenRect area_;
   uint64_t clock_ = 0;
   uint64_t mover_ = 0;
   int clock_x_ = 0;

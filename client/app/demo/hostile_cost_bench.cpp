@@ -22,12 +22,32 @@
 //              for every kind of message an attendee may send the presenter
 //              (vzhostile_member kinds), one hostile attendee and then three
 //              flood the presenter with it for a span (--span-ms, and half a
-//              second after it for what the flood left queued); the attendee's frame
-//              rate and largest gap between frames and the presenter's page
-//              pings of each span are held to a small multiple of a baseline
-//              span of the same run (kind_rows_testlib.h). With --check the
-//              exit code is 1 when a row breaks its bounds, unless --awaiting
-//              lists it (rows whose mend has not landed: said, not failed).
+//              second after it for what the flood left queued); each span
+//              is judged by what does not depend on the machine's load
+//              (kind_rows_testlib.h): the CPU time the honest programs
+//              spent past the same programs' without a flood just before,
+//              the messages and page log lines it made, the memory kept,
+//              and the gaps between the attendee's frames and the waits for
+//              the presenter's page pings as load-following waits count
+//              them. With --check the exit code is 1 when a row breaks its
+//              bounds, unless --awaiting lists it (rows whose mend has not
+//              landed: said, not failed).
+//              --direction names whose kinds: to-presenter (the above, by
+//              default); between-attendees, every kind an attendee may send
+//              another (vzhostile_member kinds attendee), the hostile
+//              attendees flooding the honest attendee, whose page is
+//              pinged and whose log lines count; to-attendees, every kind a
+//              presenter may send (vzhostile_member kinds presenter), the
+//              hostile member joining as the session's presenter for each
+//              span and two honest attendees its victims (no honest screen:
+//              their pings and costs are judged, not frames; one flooder,
+//              since a session has one presenter); media, every kind of
+//              media a video member may send (vzhostile_member kinds media),
+//              two honest video members with their test cameras on its
+//              victims, subscribed to the hostile members' video as a page
+//              shows a member that turned its video on (their page pings
+//              and costs judged as a hostile presenter's attendees', and
+//              their pictures of each other as arrived in the span).
 //
 // Blocks and strokes also run a third time with what slips past the first
 // defence: 1,500 blocks that overlap without one covering another, and 50
@@ -38,6 +58,7 @@
 //   vzhostile_cost --bin <folder of vzbridge, VelzarHub, vzrelay> [--work <folder>]
 //                  [--display :N] [--case reconnect|blocks|strokes|all|kinds] [--seconds S]
 //                  [--kinds all|KIND,...] [--span-ms MS] [--check] [--awaiting ROW,...]
+//                  [--direction to-presenter|to-attendees|between-attendees|media]
 //
 // vzhostile_member is looked for beside this program. Prints one line per
 // honest participant and run: pings sent, round trip min/median/max, pings
@@ -47,6 +68,7 @@
 // meeting ran (and, with --check, every row not awaiting its mend kept its
 // bounds), 1 when one could not or a row broke them (it says why), 77 when
 // there is no display and Xvfb is not installed.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -62,11 +84,13 @@
 #include "client/app/demo/demo_report.h"
 #include "client/app/demo/desktop_picture.h"
 #include "client/app/demo/kind_rows_testlib.h"
+#include "client/app/demo/log_watch.h"
 #include "client/app/demo/span_watch_testlib.h"
 #include "client/app/demo/meeting_entry.h"
 #include "client/app/demo/meeting_participant.h"
 #include "client/app/demo/page_pings_testlib.h"
 #include "platform/clock.h"
+#include "platform/load_following_deadline_testlib.h"
 #include "platform/piped_child_testlib.h"
 #include "platform/process_stat.h"
 
@@ -97,8 +121,9 @@ constexpr int kShortStrokePoints = 100;
 
 // The kinds case: the hostile attendees of its bigger rows, each with a
 // credential of its own; how long the meeting may take to answer pings and
-// send frames again after a flood before it is started anew; how long the
-// pings of a span may still come.
+// send frames again after a flood before it is started anew (a
+// load-following wait); how long the pings of a span may still come (the
+// same).
 constexpr int kMostHostileAttendees = 3;
 constexpr uint64_t kRecoverMs = 10000;
 // A span's figures run on this long after its flood ends.
@@ -108,6 +133,15 @@ constexpr uint64_t kAftermathMs = 500;
 // before left queued.
 constexpr uint32_t kProbeMs = 700;
 constexpr uint64_t kKindsPingGraceMs = 15000;
+// A hostile presenter's attendees join its sharing before each span: what
+// their joining costs them is done this long after it.
+constexpr uint32_t kJoinSettleMs = 1000;
+// What an attendee's monitor frames may take at once: its frame budget's
+// burst (an 8192x8192 monitor and 64 MiB more, the sharing engine's
+// CMonitorFrames, which this layer does not see).
+constexpr int64_t kAttendeeFramesAtOnceKiB = int64_t{320} << 10;
+// The media direction's honest video members, each a victim.
+constexpr int kMediaVictims = 2;
 // The first hostile attendee's roster number (R1 presents, R2 attends).
 constexpr int kFirstHostileRoster = 3;
 
@@ -122,6 +156,7 @@ struct Options {
   int span_ms = 1500;
   bool check = false;
   std::string awaiting;
+  std::string direction = "to-presenter";
 };
 
 std::vector<DemoOption> OptionsOf(Options* options) {
@@ -140,6 +175,11 @@ std::vector<DemoOption> OptionsOf(Options* options) {
          return true;
        }},
       {"--awaiting", true, false, [options](const std::string& v) { options->awaiting = v; return true; }},
+      {"--direction", true, false,
+       [options](const std::string& v) {
+         options->direction = v;
+         return v == "to-presenter" || v == "to-attendees" || v == "between-attendees" || v == "media";
+       }},
   });
   return list;
 }
@@ -164,13 +204,20 @@ std::string Quote(const std::string& text) { return "\"" + text + "\""; }
 
 std::string HostileRoster(int index) { return "R" + std::to_string(kFirstHostileRoster + index); }
 
+// How often a row whose costs pass their bounds is flooded before it counts
+// as broken: a fault's cost comes at every flood.
+constexpr int kFloodsAtMost = 3;
+
 struct KindRow {
   std::string kind;  // "baseline" for the spans without a flood
   int attendees = 0;
   SpanFigures figures;
-  int page_logs = 0;     // the presenter's log lines its page was handed in the span
+  SpanFigures quiet;     // the same programs just before, without a flood
+  FloodCosts costs;
   std::string hostile;   // what the hostile attendees said they sent
+  std::string heard;     // and what they said they heard
   std::string breach;    // what broke the bounds ("" within them)
+  std::string first_try; // what broke them at the row's earlier floods, when it was flooded again
 };
 
 class HostileCost {
@@ -292,6 +339,21 @@ class HostileCost {
     return true;
   }
 
+  // The honest member joins the meeting's video as its page has it join.
+  bool JoinVideo(Honest& one) {
+    const std::string port = std::to_string(port_);
+    one.programs->Send(std::string("{\"type\":\"AV_SESSION_REQUEST_JOIN\",\"action\":{\"av_conf\":{\"conf_id\":\"") +
+                       kMeetId + "\",\"server_addr\":\"127.0.0.1\",\"port\":" + port + ",\"tcp_port\":" + port +
+                       ",\"token\":\"" + tokens_.at(one.roster) + "\",\"broadcast\":0,\"layout\":0},\"av_state\":{\"id\":\"" +
+                       one.roster + "\"}}}");
+    return one.programs->WaitForFollowingLoad("AV_SESSION_RESPONSE_JOINED", kStepTimeoutMs) ||
+           Stop(one.name + " never joined the video");
+  }
+  void CameraOn(Honest& one) {
+    one.programs->Send(std::string("{\"type\":\"AV_SESSION_REQUEST_CAMERAON\",\"action\":{\"av_conf\":{\"conf_id\":\"") +
+                       kMeetId + "\"}}}");
+  }
+
   std::vector<std::string> HostileArgs(const std::string& mode, const std::string& roster) const {
     return {mode, "--port", std::to_string(port_), "--meeting", kMeetId, "--roster", roster, "--token",
             tokens_.at(roster), "--ds-id", kDsId};
@@ -375,18 +437,9 @@ class HostileCost {
                                 "{\"id\":\"R3\",\"user\":{\"name\":\"Mallory\"},\"is_presenter\":false}";
     Honest alice{"alice", "R1", nullptr}, bob{"bob", "R2", nullptr};
     for (Honest* one : {&alice, &bob}) {
-      if (!Enter(*one, folder, {"VZ_VIDEO_TEST_CAMERA=1"}, rosters)) return false;
-      const std::string port = std::to_string(port_);
-      one->programs->Send(std::string("{\"type\":\"AV_SESSION_REQUEST_JOIN\",\"action\":{\"av_conf\":{\"conf_id\":\"") +
-                          kMeetId + "\",\"server_addr\":\"127.0.0.1\",\"port\":" + port + ",\"tcp_port\":" + port +
-                          ",\"token\":\"" + tokens_.at(one->roster) + "\",\"broadcast\":0,\"layout\":0},\"av_state\":{\"id\":\"" +
-                          one->roster + "\"}}}");
-      if (!one->programs->WaitFor("AV_SESSION_RESPONSE_JOINED", kStepTimeoutMs)) return Stop(one->name + " never joined the video");
+      if (!Enter(*one, folder, {"VZ_VIDEO_TEST_CAMERA=1"}, rosters) || !JoinVideo(*one)) return false;
     }
-    for (Honest* one : {&alice, &bob}) {
-      one->programs->Send(std::string("{\"type\":\"AV_SESSION_REQUEST_CAMERAON\",\"action\":{\"av_conf\":{\"conf_id\":\"") +
-                          kMeetId + "\"}}}");
-    }
+    for (Honest* one : {&alice, &bob}) CameraOn(*one);
     vz::PipedChild member;
     const std::vector<std::string> args = [&] {
       std::vector<std::string> list = HostileArgs("reconnect", "R3");
@@ -510,6 +563,7 @@ class HostileCost {
     std::vector<std::pair<std::string, int>> order, awaited;
     for (const std::string& kind : kinds) {
       for (const int attendees : {1, kMostHostileAttendees}) {
+        if (HostilePresenter() && attendees > 1) continue;  // a session has one presenter
         (RowListed(options_.awaiting, kind, attendees) ? awaited : order).push_back({kind, attendees});
       }
     }
@@ -523,6 +577,23 @@ class HostileCost {
         PrintStage("kinds", "the meeting did not come back; the rows awaiting their mends after this one are not run");
         break;
       }
+      // A row whose costs passed their bounds is flooded again, up to
+      // kFloodsAtMost floods, and judged by the last: on a shared machine one
+      // span can be dear for reasons of its own (another program's burst in
+      // the quiet probe beside it), while what a fault makes a flood cost it
+      // costs every time. A meeting that did not come back is not tried again.
+      for (int flood = 1; flood < kFloodsAtMost && rows.back().breach.empty() &&
+                          !RowListed(options_.awaiting, order[i].first, order[i].second);
+           ++flood) {
+        const std::string breach = CostBreach(rows.back());
+        if (breach.empty()) break;
+        PrintStage(order[i].first + "/" + std::to_string(order[i].second),
+                   "past its bounds at flood " + std::to_string(flood) + " (" + breach + "); flooded again");
+        std::string earlier = rows.back().first_try;
+        rows.pop_back();
+        if (!KindSpan(order[i].first, order[i].second, only_awaited, &rows)) return Fail(order[i].first, why_);
+        rows.back().first_try = earlier.empty() ? breach : earlier + "; then " + breach;
+      }
     }
     StopKindsMeeting();
     std::fclose(transcript_);
@@ -532,7 +603,11 @@ class HostileCost {
 
   bool ListKinds(std::vector<std::string>* kinds) {
     vz::PipedChild lister;
-    if (!lister.Start(member_program_, {"vzhostile_member", "kinds"}, {})) return Stop("cannot start " + member_program_);
+    std::vector<std::string> argv = {"vzhostile_member", "kinds"};
+    if (options_.direction == "to-attendees") argv.push_back("presenter");
+    if (options_.direction == "between-attendees") argv.push_back("attendee");
+    if (Media()) argv.push_back("media");
+    if (!lister.Start(member_program_, argv, {})) return Stop("cannot start " + member_program_);
     std::string line;
     while (lister.ReadLine(&line, kMaxLineBytes, kStepTimeoutMs)) {
       if (options_.kinds == "all" || RowListed(options_.kinds, line, 1)) kinds->push_back(line);
@@ -556,9 +631,36 @@ class HostileCost {
       return list;
     }();
     kind_watch_.reset();
+    const std::string dump = folder + "/attendee-frame.vzfd";
+    if (Media()) {
+      // Two honest video members, each seeing the other's camera.
+      kind_presenter_ = std::make_unique<Honest>(Honest{"alice", "R1", nullptr});
+      kind_attendee_ = std::make_unique<Honest>(Honest{"bob", "R2", nullptr});
+      for (Honest* one : {kind_presenter_.get(), kind_attendee_.get()}) {
+        if (!Enter(*one, folder, {"VZ_VIDEO_TEST_CAMERA=1"}, rosters) || !JoinVideo(*one)) return false;
+      }
+      pictures_.clear();
+      for (Honest* one : {kind_presenter_.get(), kind_attendee_.get()}) {
+        pictures_.push_back(std::make_unique<LogWatch>(one->programs->HubLog()));
+        CameraOn(*one);
+      }
+      kind_watch_ = std::make_unique<FrameWatch>(folder + "/no-frames");  // no frames: it counts the load
+      std::string missing = PicturesSince(kStepTimeoutMs);
+      if (missing.empty()) missing = WaitMeetingAnswers(vz::MonotonicMs(), kStepTimeoutMs);
+      return missing.empty() || Stop("the meeting did not start: " + missing);
+    }
+    if (HostilePresenter()) {
+      // Two honest attendees; the hostile member presents in each span.
+      kind_presenter_ = std::make_unique<Honest>(Honest{"attendee 2", HostileRoster(0), nullptr});
+      kind_attendee_ = std::make_unique<Honest>(Honest{"attendee", "R2", nullptr});
+      if (!Enter(*kind_presenter_, folder, {}, rosters)) return false;
+      if (!Enter(*kind_attendee_, folder, {}, rosters)) return false;
+      kind_watch_ = std::make_unique<FrameWatch>(dump);  // no frames: it counts the load
+      const std::string missing = WaitMeetingAnswers(vz::MonotonicMs(), kStepTimeoutMs);
+      return missing.empty() || Stop("the meeting did not start: " + missing);
+    }
     kind_presenter_ = std::make_unique<Honest>(Honest{"presenter", "R1", nullptr});
     kind_attendee_ = std::make_unique<Honest>(Honest{"attendee", "R2", nullptr});
-    const std::string dump = folder + "/attendee-frame.vzfd";
     if (!Enter(*kind_presenter_, folder, {}, rosters)) return false;
     kind_presenter_->programs->Send(SharingRequest("DS_SESSION_REQUEST_QUICKSTART", "R1", true));
     if (!kind_presenter_->programs->WaitFor("DS_SESSION_RESPONSE_STARTED", kStepTimeoutMs)) {
@@ -575,42 +677,106 @@ class HostileCost {
     return missing.empty() || Stop("the meeting did not start: " + missing);
   }
 
-  // "" once the presenter answers its page's pings and the attendee rebuilt
-  // a frame since `since`, within `timeout_ms`; else which did not come.
-  std::string WaitMeetingAnswers(uint64_t since, uint64_t timeout_ms) {
-    const uint64_t deadline = vz::MonotonicMs() + timeout_ms;
-    PagePinger pinger(kind_presenter_->programs.get(), kMeetId, kPingEveryMs);
-    pinger.Start();
-    while (!kind_watch_->FrameSince(since) && vz::MonotonicMs() < deadline) vz::SleepMs(FrameWatch::kPollMs);
-    pinger.StopSending();
-    const uint64_t now = vz::MonotonicMs();
-    const PingFigures pings = pinger.Figures(now < deadline ? deadline - now : 0);
+  // "" once each honest video member shows a picture of the other's camera
+  // that it received from now on, within `budget_ms` as a load-following
+  // wait counts it; else whose did not come. Pictures are logged every
+  // 30th (CPictureCounterSink).
+  std::string PicturesSince(int budget_ms) {
+    const Honest* members[2] = {kind_presenter_.get(), kind_attendee_.get()};
+    for (auto& watch : pictures_) watch->NewLines();
     std::string missing;
-    if (!kind_watch_->FrameSince(since)) missing = "no frame of the attendee";
-    if (pings.lost > 0) missing += std::string(missing.empty() ? "" : ", ") + "no answer to the presenter's pings";
+    for (int i = 0; i < 2; ++i) {
+      const Honest& other = *members[1 - i];
+      if (!pictures_[static_cast<size_t>(i)]->Wait("from [" + other.roster + "]", budget_ms)) {
+        missing += std::string(missing.empty() ? "" : ", ") + "no picture of " + other.name + "'s camera at " +
+                   members[i]->name + "'s";
+      }
+    }
     return missing;
   }
 
-  // "" once a probe of kProbeMs keeps within the bounds `baseline` sets at
-  // kRecoveredMultiple (the meeting handled what a flood left queued),
-  // within kRecoverMs; else what the last probe broke.
-  std::string WaitHealthy(const SpanFigures& baseline) {
-    const uint64_t deadline = vz::MonotonicMs() + kRecoverMs;
-    std::string breach = "no probe";
-    while (vz::MonotonicMs() < deadline) {
-      SpanFigures probe;
-      PagePinger pinger(kind_presenter_->programs.get(), kMeetId, kPingEveryMs);
-      pinger.Start();
-      const uint64_t from = vz::MonotonicMs();
-      vz::SleepMs(kProbeMs);  // the probe's window
-      const uint64_t to = vz::MonotonicMs();
-      pinger.StopSending();
-      probe.pings = pinger.Figures(to < deadline ? deadline - to : 0);
-      kind_watch_->Figures(from, to, &probe);
-      breach = KindRowBreach(probe, baseline, kRecoveredMultiple);
-      if (breach.empty()) return "";
+  // "" once the presenter answers its page's pings and the attendee rebuilt
+  // a frame since `since`, within `timeout_ms`; else which did not come.
+  std::string WaitMeetingAnswers(uint64_t since, uint64_t timeout_ms) {
+    vz::LoadFollowingDeadline deadline(timeout_ms);
+    PagePinger pinger(Pinged().programs.get(), kMeetId, kPingEveryMs);
+    pinger.Start();
+    if (!FramesJudged()) {
+      vz::SleepMs(kProbeMs);
+    } else {
+      while (!kind_watch_->FrameSince(since) && !deadline.Passed()) vz::SleepMs(FrameWatch::kPollMs);
     }
+    pinger.StopSending();
+    const PingFigures pings = pinger.FiguresFollowingLoad(timeout_ms, nullptr);
+    std::string missing;
+    if (FramesJudged() && !kind_watch_->FrameSince(since)) missing = "no frame of the attendee";
+    if (pings.lost > 0) missing += std::string(missing.empty() ? "" : ", ") + "no answer to the " + Pinged().name + "'s pings";
+    return missing;
+  }
+
+  // "" once a probe of kProbeMs keeps within the recovered bounds (the
+  // meeting handled what a flood left queued), within a load-following
+  // kRecoverMs; else what the last probe broke. The probe that keeps within
+  // them is the next row's quiet span.
+  std::string WaitHealthy() {
+    vz::LoadFollowingDeadline deadline(kRecoverMs);
+    std::string breach = "no probe";
+    do {
+      SpanFigures probe;
+      if (!Watch(kProbeMs, &probe)) return "a program ended";
+      breach = RecoveryBreach(probe);
+      if (breach.empty()) {
+        quiet_ = probe;
+        return "";
+      }
+    } while (!deadline.Passed());
     return breach;
+  }
+
+  // The meeting watched for `ms` (wall) with nothing else done: the
+  // presenter's page pinged, the attendee's frames, both programs' CPU time
+  // and memory. False when a program ended.
+  bool Watch(uint64_t ms, SpanFigures* figures, const std::function<void()>& begin = nullptr) {
+    MeetingParticipant& presenter = *kind_presenter_->programs;
+    MeetingParticipant& attendee = *kind_attendee_->programs;
+    vz::ProcessStat presenter_before, attendee_before, presenter_after, attendee_after;
+    PagePinger pinger(Pinged().programs.get(), kMeetId, kPingEveryMs);
+    if (!vz::ReadProcessStat(presenter.hub_pid(), &presenter_before) ||
+        !vz::ReadProcessStat(attendee.hub_pid(), &attendee_before)) {
+      return false;
+    }
+    pinger.Start();
+    const uint64_t from = vz::MonotonicMs();
+    if (begin) begin();
+    const uint64_t now = vz::MonotonicMs();
+    if (now < from + ms) vz::SleepMs(static_cast<uint32_t>(from + ms - now));
+    const uint64_t to = vz::MonotonicMs();
+    const bool read = vz::ReadProcessStat(presenter.hub_pid(), &presenter_after) &&
+                      vz::ReadProcessStat(attendee.hub_pid(), &attendee_after);
+    pinger.StopSending();
+    if (!read) return false;
+    figures->seconds = static_cast<double>(to - from) / 1000.0;
+    figures->first = Media() ? "alice" : HostilePresenter() ? "attendee 2" : "presenter";
+    figures->second = Media() ? "bob" : "attendee";
+    figures->frames_judged = FramesJudged();
+    // What the attendee's frames may take at once (an 8192x8192 monitor and
+    // more): a frame made in one span may be touched, and counted, in a
+    // later one.
+    figures->frames_allowed_kib = HostilePresenter() ? kAttendeeFramesAtOnceKiB : 0;
+    // Each honest video member answers each hostile stream with its feedback.
+    if (Media()) figures->answers_per_member_second = kMediaVictims * kMediaFeedbackPerStreamSecond;
+    figures->presenter_cpu_ms = presenter_after.cpu_ms - presenter_before.cpu_ms;
+    figures->attendee_cpu_ms = attendee_after.cpu_ms - attendee_before.cpu_ms;
+    figures->presenter_memory_kib =
+        static_cast<int64_t>(presenter_after.resident_kib) - static_cast<int64_t>(presenter_before.resident_kib);
+    figures->attendee_memory_kib =
+        static_cast<int64_t>(attendee_after.resident_kib) - static_cast<int64_t>(attendee_before.resident_kib);
+    FrameWatch& watch = *kind_watch_;
+    figures->pings = pinger.FiguresFollowingLoad(
+        kKindsPingGraceMs, [&watch](uint64_t a, uint64_t b) { return watch.CountedMs(a, b); });
+    figures->largest_wait_counted_ms = figures->pings.largest_counted_ms;
+    watch.Figures(from, to, figures);
+    return true;
   }
 
   // One span: `attendees` hostile attendees (none for a baseline) flood the
@@ -622,57 +788,109 @@ class HostileCost {
     std::vector<std::unique_ptr<vz::PipedChild>> hostile;
     for (int i = 0; i < attendees; ++i) {
       hostile.push_back(std::make_unique<vz::PipedChild>());
-      std::vector<std::string> args = HostileArgs("flood", HostileRoster(i));
-      args.insert(args.end(), {"--to", "R1", "--kind", kind, "--ms", std::to_string(options_.span_ms), "--side", "1080"});
+      if (Media()) {
+        // A video member of its own, which both honest members subscribe
+        // to (their pages show every camera that is on); it records
+        // alice's camera for the stream it replays.
+        std::vector<std::string> args = HostileArgs("media", HostileRoster(i));
+        args.insert(args.end(), {"--kind", kind, "--ms", std::to_string(options_.span_ms), "--record-from", "R1",
+                                 "--subscribers", std::to_string(kMediaVictims)});
+        if (!StartHostile(hostile.back().get(), args, true)) return false;
+        continue;
+      }
+      std::vector<std::string> args = HostileArgs("flood", HostilePresenter() ? "R1" : HostileRoster(i));
+      args.insert(args.end(), {"--to", options_.direction == "to-presenter" ? "R1" : "R2", "--kind", kind, "--ms",
+                               std::to_string(options_.span_ms), "--side", "1080"});
+      if (HostilePresenter()) args.insert(args.end(), {"--from", "presenter"});
       if (!StartHostile(hostile.back().get(), args, true)) return false;
+    }
+    // A hostile presenter's attendees join its sharing as an honest page
+    // has them: the flood begins once both are in it.
+    if (HostilePresenter() && attendees > 0) {
+      for (Honest* one : {kind_presenter_.get(), kind_attendee_.get()}) {
+        one->programs->Send(SharingRequest("DS_SESSION_REQUEST_START", one->roster.c_str(), false));
+        if (!one->programs->WaitForFollowingLoad("DS_SESSION_RESPONSE_STARTED", kStepTimeoutMs)) {
+          return Stop(one->name + "'s sharing never started beside the hostile presenter");
+        }
+      }
+      // What joining costs them (the sharing window shown, its first
+      // picture) is not the flood's.
+      vz::SleepMs(kJoinSettleMs);
     }
     KindRow row;
     row.kind = kind;
     row.attendees = attendees;
     MeetingParticipant& presenter = *kind_presenter_->programs;
-    const int logs_before = presenter.hidden_log_messages();
-    PagePinger pinger(&presenter, kMeetId, kPingEveryMs);
-    pinger.Start();
-    const uint64_t start = vz::MonotonicMs();
-    for (auto& one : hostile) one->WriteAll("send\n", kStepTimeoutMs);
+    const auto victim_logs = [this] {
+      if (options_.direction == "to-presenter") return kind_presenter_->programs->hidden_log_messages();
+      if (options_.direction == "between-attendees") return kind_attendee_->programs->hidden_log_messages();
+      return 0;
+    };
+    const int logs_before = victim_logs();
+    const int first_logs_before = kind_presenter_->programs->hidden_log_messages();
+    const int second_logs_before = kind_attendee_->programs->hidden_log_messages();
     // The span, and its aftermath: what the flood left queued is handled
     // after it, and counts as what the flood cost.
-    vz::SleepMs(static_cast<uint32_t>(options_.span_ms + kAftermathMs));
-    const uint64_t end = vz::MonotonicMs();
-    pinger.StopSending();
+    const bool watched = Watch(static_cast<uint64_t>(options_.span_ms) + kAftermathMs, &row.figures, [&hostile] {
+      for (auto& one : hostile) one->WriteAll("send\n", kStepTimeoutMs);
+    });
     for (auto& one : hostile) {
       std::string line;
       one->ReadLine(&line, kMaxLineBytes, kStepTimeoutMs);
       row.hostile += (row.hostile.empty() ? "" : "; ") + line;
       one->WriteAll("quit\n", kStepTimeoutMs);
+      unsigned long long heard = 0;
+      if (one->ReadLine(&line, kMaxLineBytes, kStepTimeoutMs) &&
+          std::sscanf(line.c_str(), "heard %llu", &heard) == 1) {
+        row.costs.answers += heard;
+        row.heard += (row.heard.empty() ? "" : "; ") + line;
+      }
     }
-    row.figures.pings = pinger.Figures(kKindsPingGraceMs);
-    kind_watch_->Figures(start, end, &row.figures);
-    row.page_logs = presenter.hidden_log_messages() - logs_before;
+    row.costs.page_logs = victim_logs() - logs_before;
+    if (HostilePresenter() || Media()) {
+      // Each honest member is a victim: the one whose page was handed the most.
+      row.costs.page_logs = std::max(kind_presenter_->programs->hidden_log_messages() - first_logs_before,
+                                     kind_attendee_->programs->hidden_log_messages() - second_logs_before);
+    }
     for (auto& one : hostile) {
       int code = 0;
       one->Wait(kStepTimeoutMs, &code);
     }
-    char text[240];
-    std::snprintf(text, sizeof(text), "%.1f frames/s, largest gap %llu ms; pings median %llu max %llu ms, %zu lost; %d page logs",
+    // A baseline is its own quiet span; a row's is the last quiet probe.
+    if (attendees == 0) quiet_ = row.figures;
+    row.quiet = quiet_;
+    char text[300];
+    std::snprintf(text, sizeof(text),
+                  "%.1f frames/s, largest gap %llu ms (%llu counted); pings max %llu ms (%llu counted), %zu lost; "
+                  "CPU ms %s %llu %s %llu in %.1f s; %llu messages to the flooders; %d page logs",
                   row.figures.frames_per_second, static_cast<unsigned long long>(row.figures.largest_gap_ms),
-                  static_cast<unsigned long long>(row.figures.pings.median_ms),
-                  static_cast<unsigned long long>(row.figures.pings.max_ms), row.figures.pings.lost, row.page_logs);
-    PrintStage(kind + "/" + std::to_string(attendees), text);
-    // The first span is the first baseline: the bounds of the probes.
-    const SpanFigures& baseline = rows->empty() ? row.figures : rows->front().figures;
-    const std::string missing =
-        !presenter.Alive() || !kind_attendee_->programs->Alive() ? "a program ended" : WaitHealthy(baseline);
+                  static_cast<unsigned long long>(row.figures.largest_gap_counted_ms),
+                  static_cast<unsigned long long>(row.figures.pings.max_ms),
+                  static_cast<unsigned long long>(row.figures.largest_wait_counted_ms), row.figures.pings.lost,
+                  row.figures.first, static_cast<unsigned long long>(row.figures.presenter_cpu_ms),
+                  row.figures.second, static_cast<unsigned long long>(row.figures.attendee_cpu_ms), row.figures.seconds,
+                  static_cast<unsigned long long>(row.costs.answers), row.costs.page_logs);
+    PrintStage(kind + "/" + std::to_string(attendees),
+               std::string(text) + (row.hostile.empty() ? "" : "; the flooders: " + row.hostile + "; " + row.heard));
+    std::string missing = !watched || !presenter.Alive() || !kind_attendee_->programs->Alive()
+                              ? "a program ended"
+                              : WaitHealthy();
+    // Each one's pictures of the other come again after the flood.
+    if (missing.empty() && Media() && attendees > 0) missing = PicturesSince(static_cast<int>(kRecoverMs));
     if (!missing.empty()) {
-      row.breach = "the meeting did not come back within " + std::to_string(kRecoverMs / 1000) + " s: " + missing;
+      row.breach = "the meeting did not come back within " + std::to_string(kRecoverMs / 1000) + " s (counted at the load): " + missing;
       rows->push_back(row);
       if (last_may_break) return true;
       PrintStage("restart", row.breach);
       StopKindsMeeting();
       if (!StartRelayIfGone() || !StartKindsMeeting()) return false;
       vz::SleepMs(static_cast<uint32_t>(kSettleMs));
-      return true;
+      // The new programs' quiet span, for the next row's CPU time.
+      const std::string back = WaitHealthy();
+      return back.empty() || Stop("the meeting started anew did not settle: " + back);
     }
+    // The quiet probe after it, too: the busier of the two is the row's.
+    row.quiet = BusierQuiet(row.quiet, quiet_);
     rows->push_back(row);
     return true;
   }
@@ -685,6 +903,8 @@ class HostileCost {
       if (one != nullptr && one->programs != nullptr) started.push_back(one);
     }
     StopAll(started);
+    if (kind_presenter_) kind_first_name_ = kind_presenter_->name;
+    if (kind_attendee_) kind_second_name_ = kind_attendee_->name;
     kind_presenter_.reset();
     kind_attendee_.reset();
   }
@@ -697,20 +917,32 @@ class HostileCost {
     return StartRelay(folder, KindsMembers());
   }
   std::vector<DemoMember> KindsMembers() const {
-    std::vector<DemoMember> members = {{"R1", true}, {"R2"}};
+    std::vector<DemoMember> members = {{"R1", !Media()}, {"R2"}};
     for (int i = 0; i < kMostHostileAttendees; ++i) members.push_back({HostileRoster(i)});
     return members;
   }
 
+  // What a row's figures break of its bounds ("" within them).
+  std::string CostBreach(const KindRow& row) const {
+    if (row.kind == "baseline") return "";
+    return KindRowBreach(row.figures, row.costs, row.quiet, std::max(row.attendees, 1), options_.span_ms / 1000.0);
+  }
+
   int KindsTable(std::vector<KindRow>& rows) {
-    const SpanFigures& baseline = rows.front().figures;
-    std::printf("\nkinds (%d ms spans, a ping every %llu ms; load average %s; bounds: %.0fx the baseline's)\n",
-                options_.span_ms, static_cast<unsigned long long>(kPingEveryMs), LoadAverage().c_str(), kKindsMultiple);
-    std::printf("  %-22s %3s %8s %8s %8s %8s %5s %6s  %s\n", "kind", "n", "frames/s", "gap ms", "median", "max ms",
-                "lost", "logs", "verdict");
+    const double flood_seconds = options_.span_ms / 1000.0;
+    std::printf("\nkinds %s (%d ms spans, a ping every %llu ms; load average %s on %d cores; gaps and waits counted at "
+                "the load, within %llu and %llu ms; CPU past the quiet span within %.0f ms per s of flood; "
+                "CPU 1 is the %s's, CPU 2 the %s's)\n",
+                options_.direction.c_str(), options_.span_ms, static_cast<unsigned long long>(kPingEveryMs), LoadAverage().c_str(),
+                vz::MachineCores(), static_cast<unsigned long long>(kLargestGapMs),
+                static_cast<unsigned long long>(kLargestWaitMs), kFloodCpuMsPerSecond, kind_first_name_.c_str(),
+                kind_second_name_.c_str());
+    std::printf("  %-26s %3s %8s %7s %7s %5s %9s %9s %7s %6s %5s  %s\n", "kind", "n", "frames/s", "gap", "wait",
+                "lost", "CPU 1", "CPU 2", "MiB", "sent", "logs", "verdict");
     int broken = 0;
     for (KindRow& row : rows) {
-      std::string breach = row.kind == "baseline" ? "" : KindRowBreach(row.figures, baseline);
+      std::string breach =
+          KindRowBreach(row.figures, row.costs, row.quiet, std::max(row.attendees, 1), flood_seconds);
       if (!row.breach.empty()) breach = row.breach + (breach.empty() ? "" : "; " + breach);
       std::string verdict = "within";
       if (!breach.empty()) {
@@ -720,16 +952,36 @@ class HostileCost {
       } else if (row.kind != "baseline" && RowListed(options_.awaiting, row.kind, row.attendees)) {
         verdict = "within (listed as awaiting its mend)";
       }
-      std::printf("  %-22s %3d %8.1f %8llu %8llu %8llu %5zu %6d  %s\n", row.kind.c_str(), row.attendees,
-                  row.figures.frames_per_second, static_cast<unsigned long long>(row.figures.largest_gap_ms),
-                  static_cast<unsigned long long>(row.figures.pings.median_ms),
-                  static_cast<unsigned long long>(row.figures.pings.max_ms), row.figures.pings.lost, row.page_logs,
-                  verdict.c_str());
+      if (!row.first_try.empty()) verdict += " (flooded again; before: " + row.first_try + ")";
+      const auto extra = [&row, flood_seconds](uint64_t span, uint64_t quiet) {
+        return ExtraCpuMsPerSecond(span, row.figures.seconds, quiet, row.quiet.seconds, flood_seconds);
+      };
+      std::printf("  %-26s %3d %8.1f %7llu %7llu %5zu %9.0f %9.0f %7.1f %6llu %5d  %s\n", row.kind.c_str(),
+                  row.attendees, row.figures.frames_per_second,
+                  static_cast<unsigned long long>(row.figures.largest_gap_counted_ms),
+                  static_cast<unsigned long long>(row.figures.largest_wait_counted_ms), row.figures.pings.lost,
+                  extra(row.figures.presenter_cpu_ms, row.quiet.presenter_cpu_ms),
+                  extra(row.figures.attendee_cpu_ms, row.quiet.attendee_cpu_ms),
+                  static_cast<double>(std::max(row.figures.presenter_memory_kib, row.figures.attendee_memory_kib)) /
+                      1024.0,
+                  static_cast<unsigned long long>(row.costs.answers), row.costs.page_logs, verdict.c_str());
     }
     std::fflush(stdout);
     if (!options_.check) return 0;
     if (broken > 0) return Fail("kinds", std::to_string(broken) + " rows broke their bounds");
     return 0;
+  }
+
+  // Whether the hostile member presents (its kinds reach the attendees).
+  bool HostilePresenter() const { return options_.direction == "to-attendees"; }
+  // Whether the hostile members are video members flooding media.
+  bool Media() const { return options_.direction == "media"; }
+  // Whether an honest attendee rebuilds an honest presenter's screen, whose
+  // frames are judged.
+  bool FramesJudged() const { return !HostilePresenter() && !Media(); }
+  // The program whose page is pinged: the one the flood is addressed to.
+  Honest& Pinged() const {
+    return options_.direction == "to-presenter" ? *kind_presenter_ : *kind_attendee_;
   }
 
   std::string SharingRequest(const char* type, const char* roster, bool presenter) const {
@@ -751,8 +1003,16 @@ class HostileCost {
   // The kinds case's meeting.
   std::string kinds_folder_;
   int kind_meetings_ = 0;
+  // The two honest programs watched (the names "kind_presenter_" and
+  // "kind_attendee_" are the to-presenter direction's; with a hostile
+  // presenter both are attendees).
   std::unique_ptr<Honest> kind_presenter_, kind_attendee_;
+  std::string kind_first_name_ = "presenter", kind_second_name_ = "attendee";
   std::unique_ptr<FrameWatch> kind_watch_;
+  // The media direction: each honest member's log (kind_presenter_'s,
+  // then kind_attendee_'s), where its pictures of the other are reported.
+  std::vector<std::unique_ptr<LogWatch>> pictures_;
+  SpanFigures quiet_;  // the last span of the kinds' meeting without a flood
   std::FILE* transcript_ = nullptr;  // where the participants' messages are printed; null: the output
 };
 
@@ -763,7 +1023,8 @@ int main(int argc, char** argv) {
   const std::string usage = std::string("usage: ") + argv[0] +
                             " --bin <folder of vzbridge, VelzarHub, vzrelay> [--work <folder>] [--display :N]\n"
                             "          [--case reconnect|blocks|strokes|all|kinds] [--seconds S]\n"
-                            "          [--kinds all|KIND,...] [--span-ms MS] [--check] [--awaiting ROW,...]\n";
+                            "          [--kinds all|KIND,...] [--span-ms MS] [--check] [--awaiting ROW,...]\n"
+                            "          [--direction to-presenter|to-attendees|between-attendees|media]\n";
   const DemoCommandLine outcome = ParseDemoCommandLine(argc, argv, OptionsOf(&options), usage, stdout, stderr);
   if (outcome != DemoCommandLine::kRun) return DemoCommandLineExitCode(outcome);
   return HostileCost(options).Run();

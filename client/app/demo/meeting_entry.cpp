@@ -17,7 +17,9 @@ bool EnterMeeting(MeetingParticipant& participant, const MeetingEntry& entry, in
                    entry.roster + "\",\"language\":\"" + entry.language + "\",\"application_pkg\":\"" +
                    ScrambledPackageText() + "\"}");
   if (!participant.WaitForFollowingLoad("MEET_APP_STARTED", budget_ms)) {
-    *why = "no MEET_APP_STARTED after the start request";
+    const std::string cause = participant.StartFailure();
+    *why = cause.empty() ? "no MEET_APP_STARTED after the start request"
+                         : "no MEET_APP_STARTED after the start request: vzbridge reported " + cause;
     return false;
   }
   participant.Send("{\"type\":\"APP_MEET_CONFIG\",\"conf\":{\"MEET_WITHOUT_AUDIO\":false,"

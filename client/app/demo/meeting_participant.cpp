@@ -46,6 +46,8 @@ bool MeetingParticipant::Start(const std::string& bridge, const std::vector<std:
 
 void MeetingParticipant::ReadAll() {
   static const std::regex started("start application success, pid \\[(\\d+)\\]");
+  // vzbridge's own line on a start that could not go on (its cause).
+  static const std::regex start_failed("\\[host\\] start failed: ([^\"]*)");
   for (;;) {
     std::string message;
     bool ended = false;
@@ -59,6 +61,7 @@ void MeetingParticipant::ReadAll() {
     std::smatch match;
     std::lock_guard<std::mutex> hold(lock_);
     if (hub_pid_ <= 0 && std::regex_search(message, match, started)) hub_pid_ = std::atoi(match[1].str().c_str());
+    if (start_failure_.empty() && std::regex_search(message, match, start_failed)) start_failure_ = match[1].str();
     const std::string type = MessageType(message);
     if (type.empty() || type == "MEET_APP_LOG") continue;
     if (type == timed_type_) arrivals_.push_back(vz::MonotonicMs());
@@ -66,6 +69,11 @@ void MeetingParticipant::ReadAll() {
     seen_.push_back(type);
     arrived_.notify_all();
   }
+}
+
+std::string MeetingParticipant::StartFailure() {
+  std::lock_guard<std::mutex> hold(lock_);
+  return start_failure_;
 }
 
 void MeetingParticipant::Send(const std::string& message) {

@@ -37,6 +37,9 @@ class MeetingParticipant {
   bool WaitForFollowingLoad(const std::string& type, int budget_ms);
   // False once vzbridge's output ended (both programs gone or going).
   bool Alive();
+  // What vzbridge said of a start it could not go on with ("" when it said
+  // nothing of the kind): the cause behind its PLUGIN_RESPONSE_SYSTEMERROR.
+  std::string StartFailure();
   // Whether a message of this type arrived at any time so far.
   bool SawForTesting(const std::string& type);
   // From now on notes when each message of `type` arrives (vz::MonotonicMs,
@@ -72,6 +75,7 @@ class MeetingParticipant {
   std::vector<std::string> seen_;     // every type so far
   std::string timed_type_;
   std::vector<uint64_t> arrivals_;    // of timed_type_
+  std::string start_failure_;
   bool ended_ = false;
   int bridge_pid_ = -1;
   std::atomic<int> hub_pid_{-1};  // noted by the reader, read by the caller

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "client/app/demo/meeting_entry.h"
 #include "common/native_message_framing.h"
 #include "platform/scoped_test_folder_testlib.h"
 
@@ -66,6 +67,26 @@ TEST(MeetingParticipant, AHostThatFailsIsReportedWithItsExitCode) {
   std::string why;
   EXPECT_FALSE(participant.WaitEnd(10000, &why));
   EXPECT_NE(why.find("exit code 3"), std::string::npos) << why;
+}
+
+// A start vzbridge could not go on with fails the entry with vzbridge's cause.
+TEST(MeetingParticipant, AStartThatFailedNamesVzbridgesCause) {
+  vz::ScopedTestFolder folder;
+  const std::string host = MakeHost(folder.path(), {
+      R"j({"code":0,"type":"MEET_APP_LOG","log":"M1.R1.win.[2026-01-01 00:00:00.000] [1:1] [host] start failed: )j"
+      R"j(the pipe to VelzarHub could not be made: Permission denied (errno 13)"})j",
+      R"({"code":5,"type":"PLUGIN_RESPONSE_SYSTEMERROR"})",
+  });
+  MeetingParticipant participant("tester", folder.path() + "/sandbox");
+  MeetingEntry entry;
+  entry.bridge = host;
+  entry.meet_id = "M1";
+  entry.roster = "R1";
+  std::string why;
+  EXPECT_FALSE(EnterMeeting(participant, entry, 10000, &why));
+  EXPECT_NE(why.find("vzbridge reported the pipe to VelzarHub could not be made: Permission denied (errno 13)"),
+            std::string::npos)
+      << why;
 }
 
 }  // namespace

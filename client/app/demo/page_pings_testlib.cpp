@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/clock.h"
+#include "platform/load_following_deadline_testlib.h"
 
 namespace {
 
@@ -10,13 +11,17 @@ constexpr char kPong[] = "APP_RESPONSE_PONG";
 
 }  // namespace
 
-PingFigures PingRoundTrips(const std::vector<uint64_t>& sent, const std::vector<uint64_t>& answered) {
+PingFigures PingRoundTrips(const std::vector<uint64_t>& sent, const std::vector<uint64_t>& answered,
+                           const SpanMeasure& counted) {
   PingFigures figures;
   figures.sent = sent.size();
   const size_t matched = std::min(sent.size(), answered.size());
   figures.lost = sent.size() - matched;
   std::vector<uint64_t> trips;
-  for (size_t i = 0; i < matched; ++i) trips.push_back(answered[i] >= sent[i] ? answered[i] - sent[i] : 0);
+  for (size_t i = 0; i < matched; ++i) {
+    trips.push_back(answered[i] >= sent[i] ? answered[i] - sent[i] : 0);
+    if (counted) figures.largest_counted_ms = std::max(figures.largest_counted_ms, counted(sent[i], answered[i]));
+  }
   if (trips.empty()) return figures;
   std::sort(trips.begin(), trips.end());
   figures.min_ms = trips.front();
@@ -56,4 +61,10 @@ PingFigures PagePinger::Figures(uint64_t grace_ms) {
   const uint64_t deadline = vz::MonotonicMs() + grace_ms;
   while (participant_->Arrivals().size() < sent_.size() && vz::MonotonicMs() < deadline) vz::SleepMs(50);
   return PingRoundTrips(sent_, participant_->Arrivals());
+}
+
+PingFigures PagePinger::FiguresFollowingLoad(uint64_t grace_ms, const SpanMeasure& counted) {
+  vz::LoadFollowingDeadline grace(grace_ms);
+  while (participant_->Arrivals().size() < sent_.size() && !grace.Passed()) vz::SleepMs(50);
+  return PingRoundTrips(sent_, participant_->Arrivals(), counted);
 }

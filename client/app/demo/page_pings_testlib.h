@@ -6,6 +6,7 @@
 // is the n-th ping's.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,11 +17,17 @@ struct PingFigures {
   size_t sent = 0;
   size_t lost = 0;  // sent, never answered
   uint64_t min_ms = 0, median_ms = 0, max_ms = 0;
+  uint64_t largest_counted_ms = 0;  // the longest round trip as the caller's `counted` measures it
 };
 
+// Measures the stretch of wall time [from, to] (vz::MonotonicMs) in ms.
+using SpanMeasure = std::function<uint64_t(uint64_t from, uint64_t to)>;
+
 // Round trips of pings sent at `sent` answered at `answered` (both
-// vz::MonotonicMs, in order); answers past the pings are ignored.
-PingFigures PingRoundTrips(const std::vector<uint64_t>& sent, const std::vector<uint64_t>& answered);
+// vz::MonotonicMs, in order); answers past the pings are ignored. With
+// `counted`, each trip is measured by it too.
+PingFigures PingRoundTrips(const std::vector<uint64_t>& sent, const std::vector<uint64_t>& answered,
+                           const SpanMeasure& counted = nullptr);
 
 class PagePinger {
  public:
@@ -32,6 +39,9 @@ class PagePinger {
   void StopSending();
   // After StopSending: waits up to `grace_ms` for the answers still due.
   PingFigures Figures(uint64_t grace_ms);
+  // The same, the wait a LoadFollowingDeadline of `grace_ms`, and each trip
+  // measured by `counted` too.
+  PingFigures FiguresFollowingLoad(uint64_t grace_ms, const SpanMeasure& counted);
 
  private:
   MeetingParticipant* participant_;

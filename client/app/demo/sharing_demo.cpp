@@ -217,36 +217,60 @@ class SharingDemo {
       return Fail("setup", "cannot make the work folder " + work_, "");
     }
     const uint64_t start_ms = vz::MonotonicMs();
-
-    // Display and desktop picture.
-    std::string why, detail;
     bool missing = false;
-    if (!display_source_.Open(options_.display, options_.width, options_.height, &detail, &why, &missing)) {
-      const int code = Fail("display", why, "");
+    if (!ShowDesktop(&missing)) {
+      const int code = Fail(failed_stage_, why_, "");
       return missing ? DemoDisplay::kNoDisplayExitCode : code;
     }
+    if (!StartMeeting() || !StartSharing()) return Fail(failed_stage_, why_, failed_log_);
+    if (!Measure()) return Fail("frames", why_, attendee_->HubLog());
+    if (options_.cut_attendee_after_s > 0 && !Reconnected()) return Fail("reconnect", why_, attendee_->HubLog());
+    if (!Compare()) return Fail("compare", why_, attendee_->HubLog());
+    if (!WebAttendee()) return Fail(web_stage_, why_, presenter_->HubLog());
+    if (!StopAll()) return Fail("stop", why_, failed_log_);
+    PrintSummary(start_ms);
+    return 0;
+  }
+
+ private:
+  // A step that failed: its stage, why, and the log to show (or "").
+  bool Failed(const std::string& stage, const std::string& why, const std::string& log = "") {
+    failed_stage_ = stage;
+    why_ = why;
+    failed_log_ = log;
+    return false;
+  }
+
+  // The display, the desktop picture on it and its clock ticking.
+  bool ShowDesktop(bool* missing) {
+    std::string why, detail;
+    if (!display_source_.Open(options_.display, options_.width, options_.height, &detail, &why, missing)) {
+      return Failed("display", why);
+    }
     Stage("display", detail);
-    const std::string display = display_source_.name();
-    display_ = display;
-    desktop_ = DesktopPicture::Open(display, &why);
-    if (!desktop_) return Fail("desktop picture", why, "");
+    display_ = display_source_.name();
+    desktop_ = DesktopPicture::Open(display_, &why);
+    if (!desktop_) return Failed("desktop picture", why);
     if (desktop_->width() < kMinScreenWidth || desktop_->height() < kMinScreenHeight) {
-      return Fail("desktop picture", "the screen is " + std::to_string(desktop_->width()) + "x" +
-                                         std::to_string(desktop_->height()) + ", smaller than the " +
-                                         std::to_string(kMinScreenWidth) + "x" + std::to_string(kMinScreenHeight) +
-                                         " the meeting needs (--size, or a larger display)",
-                  "");
+      return Failed("desktop picture", "monitor 1 is " + std::to_string(desktop_->width()) + "x" +
+                                           std::to_string(desktop_->height()) + ", smaller than the " +
+                                           std::to_string(kMinScreenWidth) + "x" + std::to_string(kMinScreenHeight) +
+                                           " the meeting needs (--size, or a larger display)");
     }
     ticker_ = std::make_unique<DesktopTicker>(*desktop_, options_.changes_per_second);
     int stamp_x = 0, stamp_y = 0;
-    if (!WaitStampPlace(&stamp_x, &stamp_y)) return Fail("desktop picture", why_, "");
+    if (!WaitStampPlace(&stamp_x, &stamp_y)) return Failed("desktop picture", why_);
     Stage("desktop picture", std::to_string(desktop_->width()) + "x" + std::to_string(desktop_->height()) +
                                  ", a clock asked at the bottom left (" + std::to_string(desktop_->clock_asked_x()) +
                                  "," + std::to_string(desktop_->clock_asked_y()) + ") that changes " +
                                  std::to_string(options_.changes_per_second) + " times a second, its stamp found at " +
                                  std::to_string(stamp_x) + "," + std::to_string(stamp_y));
+    return true;
+  }
 
-    // The relay.
+  // The relay, then both participants' programs in the meeting.
+  bool StartMeeting() {
+    std::string why;
     relay_ = std::make_unique<vz::PipedChild>();
     std::vector<std::string> relay_args;
     if (options_.cut_attendee_after_s > 0) {
@@ -255,7 +279,7 @@ class SharingDemo {
     }
     if (!StartDemoMeetingRelay(options_.bin, work_, relay_args, kMeetId, {{"R1", true}, {"R2"}, {kWebRoster}},
                                relay_.get(), &port_, &tokens_, &why)) {
-      return Fail("relay", why, "");
+      return Failed("relay", why);
     }
     Stage("relay up", DemoRelayDetail(*relay_, port_));
 
@@ -264,62 +288,68 @@ class SharingDemo {
     presenter_ = std::make_unique<MeetingParticipant>("presenter", work_ + "/presenter");
     attendee_ = std::make_unique<MeetingParticipant>("attendee", work_ + "/attendee");
     std::remove(dump_path_.c_str());
-    if (!StartParticipant(*presenter_, "R1", {"DISPLAY=" + display})) return Fail("presenter start", why_, "");
-    if (!StartParticipant(*attendee_, "R2", {"DISPLAY=" + display, "VZ_SHARE_FRAME_DUMP=" + dump_path_})) {
-      return Fail("attendee start", why_, "");
+    if (!StartParticipant(*presenter_, "R1", {"DISPLAY=" + display_})) return Failed("presenter start", why_);
+    if (!StartParticipant(*attendee_, "R2", {"DISPLAY=" + display_, "VZ_SHARE_FRAME_DUMP=" + dump_path_})) {
+      return Failed("attendee start", why_);
     }
+    return true;
+  }
 
-    // Sharing: the presenter shares monitor 1 at once, the attendee joins.
+  // The presenter shares monitor 1 at once, the attendee joins and rebuilds
+  // its first frame.
+  bool StartSharing() {
     const uint64_t share_ms = vz::MonotonicMs();
     presenter_->Send(SharingRequest("DS_SESSION_REQUEST_QUICKSTART", "R1", true));
     if (!presenter_->WaitForFollowingLoad("DS_SESSION_RESPONSE_STARTED", kStepTimeoutMs)) {
-      return Fail("presenter joined", "no DS_SESSION_RESPONSE_STARTED for the presenter", presenter_->HubLog());
+      return Failed("presenter joined", "no DS_SESSION_RESPONSE_STARTED for the presenter", presenter_->HubLog());
     }
     Stage("presenter joined", "sharing monitor 1, " + Ms(vz::MonotonicMs() - share_ms));
     const uint64_t join_ms = vz::MonotonicMs();
     vz::LoadFollowingDeadline first_frame_limit(kStepTimeoutMs);
     attendee_->Send(SharingRequest("DS_SESSION_REQUEST_START", "R2", false));
     if (!attendee_->WaitForFollowingLoad("DS_SESSION_RESPONSE_STARTED", kStepTimeoutMs)) {
-      return Fail("attendee joined", "no DS_SESSION_RESPONSE_STARTED for the attendee", attendee_->HubLog());
+      return Failed("attendee joined", "no DS_SESSION_RESPONSE_STARTED for the attendee", attendee_->HubLog());
     }
     Stage("attendee joined", Ms(vz::MonotonicMs() - join_ms));
     FrameDumpHeader header{};
     while (!ReadFrameDumpHeader(dump_path_, &header)) {
       if (first_frame_limit.Passed()) {
-        return Fail("first frame", "the attendee wrote no rebuilt frame", attendee_->HubLog());
+        return Failed("first frame", "the attendee wrote no rebuilt frame", attendee_->HubLog());
       }
       vz::SleepMs(5);
     }
     first_frame_ms_ = vz::MonotonicMs() - join_ms;
     Stage("first frame", Ms(first_frame_ms_) + " after the attendee's join request, " + std::to_string(header.width) +
                              "x" + std::to_string(header.height));
+    return true;
+  }
 
-    if (!Measure()) return Fail("frames", why_, attendee_->HubLog());
-    if (options_.cut_attendee_after_s > 0 && !Reconnected()) return Fail("reconnect", why_, attendee_->HubLog());
-    if (!Compare()) return Fail("compare", why_, attendee_->HubLog());
-    if (!WebAttendee()) return Fail(web_stage_, why_, presenter_->HubLog());
-
-    // Stop: the sharing, then both programs.
+  // The stop: the sharing, then both programs, the clock and the relay.
+  bool StopAll() {
     presenter_->Send(std::string("{\"type\":\"DS_SESSION_REQUEST_STOP\",\"action\":{\"ds_conf\":{\"conf_id\":") +
                      Quote(kMeetId) + "}}}");
     attendee_->Send(std::string("{\"type\":\"DS_SESSION_REQUEST_STOP\",\"action\":{\"ds_conf\":{\"conf_id\":") +
                     Quote(kMeetId) + "}}}");
     if (!presenter_->WaitForFollowingLoad("DS_SESSION_RESPONSE_STOPPED", kStepTimeoutMs)) {
-      return Fail("stop", "the presenter's sharing did not report stopped", presenter_->HubLog());
+      return Failed("stop", "the presenter's sharing did not report stopped", presenter_->HubLog());
     }
     if (!attendee_->WaitForFollowingLoad("DS_SESSION_RESPONSE_STOPPED", kStepTimeoutMs)) {
-      return Fail("stop", "the attendee's sharing did not report stopped", attendee_->HubLog());
+      return Failed("stop", "the attendee's sharing did not report stopped", attendee_->HubLog());
     }
     MeetingParticipant* unended = nullptr;
+    std::string why;
     if (!StopParticipants({presenter_.get(), attendee_.get()}, kStepTimeoutMs, &unended, &why)) {
-      return Fail("stop", why, unended->HubLog());
+      return Failed("stop", why, unended->HubLog());
     }
     Stage("stopped", "both VelzarHubs and vzbridges ended");
     ticker_.reset();
     relay_.reset();
+    return true;
+  }
 
+  void PrintSummary(uint64_t start_ms) {
     std::printf("\nsummary\n");
-    std::printf("  display           %s (%dx%d)%s\n", display.c_str(), desktop_->width(), desktop_->height(),
+    std::printf("  display           %s (%dx%d)%s\n", display_.c_str(), desktop_->width(), desktop_->height(),
                 display_source_.is_private() ? ", a private Xvfb" : "");
     std::printf("  first frame       %llu ms after the attendee's join request\n",
                 static_cast<unsigned long long>(first_frame_ms_));
@@ -341,6 +371,9 @@ class SharingDemo {
                 Percentile(latencies_, 0.95), latencies_.size());
     std::printf("  presenter CPU     %.0f ms per second of sharing, %.1f ms per screen shown\n", cpu_per_second_,
                 cpu_per_screen_);
+    if (x_cpu_per_screen_ >= 0)
+      std::printf("  X server CPU      %.2f ms per screen shown (the private Xvfb: its drawing and the reads)\n",
+                  x_cpu_per_screen_);
     std::printf("  PSNR              %s inside the sharing border (at least %.1f dB asked), %s whole\n",
                 PsnrText(psnr_).c_str(), options_.min_psnr, PsnrText(whole_psnr_).c_str());
     std::printf("  pictures          %s/presenter-screen.png, %s/attendee-frame.png\n", work_.c_str(), work_.c_str());
@@ -353,10 +386,8 @@ class SharingDemo {
                 presenter_->hidden_log_messages(), attendee_->hidden_log_messages());
     std::printf("  total             %s\n", Ms(vz::MonotonicMs() - start_ms).c_str());
     std::printf("local meeting with sharing: passed\n");
-    return 0;
   }
 
- private:
   static std::string Ms(uint64_t ms) { return std::to_string(ms) + " ms"; }
 
   void Stage(const std::string& stage, const std::string& detail) { PrintStage(stage, detail); }
@@ -385,6 +416,15 @@ class SharingDemo {
     return true;
   }
 
+  // Where the clock's stamp lies in the attendee's frame, which is monitor
+  // 1's: from that monitor's top left, wherever it lies on the screen.
+  bool StampInFrame(int* x, int* y) {
+    if (!ticker_->StampPlace(x, y)) return false;
+    *x -= desktop_->area().x;
+    *y -= desktop_->area().y;
+    return true;
+  }
+
   // Where the clock's stamp is, once the clock window has been placed.
   bool WaitStampPlace(int* x, int* y) {
     vz::LoadFollowingDeadline limit(kStepTimeoutMs);
@@ -405,11 +445,13 @@ class SharingDemo {
   // change is no screen of its own).
   bool Measure() {
     if (!CaughtUp()) return false;
-    vz::ProcessStat before, after;
+    vz::ProcessStat before, after, x_before, x_after;
     if (!vz::ReadProcessStat(presenter_->hub_pid(), &before)) {
       why_ = "cannot read the presenter's CPU time";
       return false;
     }
+    const int x_pid = display_source_.private_pid();
+    const bool x_read = x_pid > 0 && vz::ReadProcessStat(x_pid, &x_before);
     ticker_->SetMoving(true);
     const uint64_t start = vz::MonotonicMs();
     uint32_t first_sequence = 0, last_sequence = 0, last_stamp = 0;
@@ -425,7 +467,7 @@ class SharingDemo {
       FrameDumpHeader header{};
       int stamp_x = 0, stamp_y = 0;
       if (dump.Header(&header, &unread) && header.sequence != last_sequence &&
-          ticker_->StampPlace(&stamp_x, &stamp_y) &&
+          StampInFrame(&stamp_x, &stamp_y) &&
           dump.ReadRect(stamp_x, stamp_y, StampLayout::kWidth, StampLayout::kHeight, &cells, &header, &unread)) {
         if (first_sequence == 0) first_sequence = header.sequence;
         if (last_sequence != 0 && header.sequence > last_sequence + 1)
@@ -463,12 +505,17 @@ class SharingDemo {
       why_ = "cannot read the presenter's CPU time";
       return false;
     }
+    const bool x_read_after = x_read && vz::ReadProcessStat(x_pid, &x_after);
     Latencies(start, seen);
     screens_ = CountScreens(start, end, reads);
     fps_ = static_cast<double>(screens_.shown) / ScreenSeconds(start, end);
     updates_per_second_ = static_cast<double>(last_sequence - first_sequence) / seconds;
     cpu_per_second_ = static_cast<double>(after.cpu_ms - before.cpu_ms) / seconds;
     cpu_per_screen_ = fps_ > 0 ? cpu_per_second_ / fps_ : 0;
+    // The private X server's time over the same span: its drawing of the
+    // desktop and what the presenter's reads ask of it.
+    if (x_read_after)
+      x_cpu_per_screen_ = fps_ > 0 ? static_cast<double>(x_after.cpu_ms - x_before.cpu_ms) / seconds / fps_ : 0;
     if (last_sequence == first_sequence) {
       why_ = "the attendee's frame did not change while a window moved";
       return false;
@@ -505,7 +552,7 @@ class SharingDemo {
     for (;;) {
       int x = 0, y = 0;
       uint32_t stamp = 0;
-      if (ticker_->StampPlace(&x, &y) &&
+      if (StampInFrame(&x, &y) &&
           dump.ReadRect(x, y, StampLayout::kWidth, StampLayout::kHeight, &cells, &header, &unread) &&
           ReadStamp(cells.data(), StampLayout::kWidth, StampLayout::kHeight, 0, 0, &stamp)) {
         const std::vector<uint64_t> shown = ticker_->Shown();
@@ -599,8 +646,10 @@ class SharingDemo {
     setup.ds_id = kDsId;
     setup.roster = kWebRoster;
     setup.presenter_roster = "R1";
-    setup.screen_width = desktop_->width();
-    setup.screen_height = desktop_->height();
+    setup.shared_x = desktop_->area().x;
+    setup.shared_y = desktop_->area().y;
+    setup.shared_width = desktop_->width();
+    setup.shared_height = desktop_->height();
     return RunWebAttendee(
         setup, [this](const std::string& stage, const std::string& detail) { Stage(stage, detail); }, &web_stage_,
         &why_);
@@ -709,6 +758,8 @@ class SharingDemo {
   std::string display_;
   std::string dump_path_;
   std::string why_;
+  std::string failed_stage_;  // the step that failed, and the log to show with it
+  std::string failed_log_;
   std::string web_stage_;
   int32_t port_ = 0;
   DemoDisplay display_source_;
@@ -724,6 +775,7 @@ class SharingDemo {
   double fps_ = 0;  // distinct screens shown a second
   double updates_per_second_ = 0;
   double cpu_per_screen_ = 0;
+  double x_cpu_per_screen_ = -1;  // the private X server's, as cpu_per_screen_; -1 unread
   double cpu_per_second_ = 0;
   double psnr_ = 0;
   double whole_psnr_ = 0;

@@ -114,10 +114,11 @@ class Scenario {
   bool Run(std::string* failed, std::string* why) {
     failed_ = failed;
     why_ = why;
-    const int w = s_.screen_width, h = s_.screen_height;
-    // The click target: right of the middle, low, clear of the consent
-    // question (centred) and of the panel (at the top).
-    click_box_ = {w * 5 / 8, h * 5 / 8, 240, 140};
+    const int w = s_.shared_width, h = s_.shared_height;
+    // The click target: on the shared monitor, right of its middle, low,
+    // clear of the consent question (centred on a monitor) and of the panel
+    // (at the top).
+    click_box_ = {s_.shared_x + w * 5 / 8, s_.shared_y + h * 5 / 8, 240, 140};
     window_ = vz::X11ClickWindow::Open(s_.display, click_box_.x, click_box_.y, click_box_.width, click_box_.height,
                                        0x2E7D32);
     if (!window_) return Fail("click target", "cannot make the click target window on " + s_.display);
@@ -144,11 +145,13 @@ class Scenario {
   }
 
   bool Annotation() {
-    const vz::ScreenRect box{s_.screen_width / 8, s_.screen_height * 5 / 8, 300, 120};
+    // Sent from monitor 1's top left, read on the screen where that puts it.
+    const vz::ScreenRect sent{s_.shared_width / 8, s_.shared_height * 5 / 8, 300, 120};
+    const vz::ScreenRect box{s_.shared_x + sent.x, s_.shared_y + sent.y, sent.width, sent.height};
     const double before = RedShare(*screen_, box);
     char line[200];
-    std::snprintf(line, sizeof(line), "annotate %d 1 %s 4 %d,%d %d,%d", kAnnotationType, kAnnotationColour, box.x,
-                  box.y, box.x + box.width, box.y + box.height);
+    std::snprintf(line, sizeof(line), "annotate %d 1 %s 4 %d,%d %d,%d", kAnnotationType, kAnnotationColour, sent.x,
+                  sent.y, sent.x + sent.width, sent.y + sent.height);
     std::string seen;
     if (!stand_in_.Send(line) || !stand_in_.WaitLine("sent", kOwnAnswerMs, &seen) || seen != "sent annotate") {
       return Fail("annotation", "the web attendee did not send the annotation (said [" + seen + "])");
@@ -218,8 +221,8 @@ class Scenario {
   bool Click() {
     window_->Raise();
     // Where the target really is (a window manager may have placed it
-    // elsewhere than asked); the point on monitor 1 (device pixels from its
-    // top-left; monitor 1 starts at the screen's origin here, at scale 1).
+    // elsewhere than asked); the point sent is on monitor 1 (device pixels
+    // from its top left, at scale 1).
     int left = 0, top = 0, width = 0, height = 0;
     if (!window_->ClientArea(&left, &top, &width, &height)) {
       return Fail("remote click", "the click target window is gone from " + s_.display);
@@ -230,7 +233,7 @@ class Scenario {
     while (window_->WaitClick(0, &click)) {
     }
     std::string seen;
-    if (!stand_in_.Send("click 1 " + std::to_string(x) + " " + std::to_string(y)) ||
+    if (!stand_in_.Send("click 1 " + std::to_string(x - s_.shared_x) + " " + std::to_string(y - s_.shared_y)) ||
         !stand_in_.WaitLine("sent", kOwnAnswerMs, &seen)) {
       return Fail("remote click", "the web attendee did not send the click");
     }

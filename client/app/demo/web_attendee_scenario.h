@@ -23,8 +23,13 @@ struct WebAttendeeSetup {
   std::string meet_id, token, ds_id;
   std::string roster;          // the stand-in's roster id (in the rosters both VelzarHubs got)
   std::string presenter_roster;
-  int screen_width = 0;
-  int screen_height = 0;
+  // Monitor 1, the one the presenter shares, in root-window coordinates: the
+  // annotation, the click target and the points sent lie on it (the points
+  // from its top left, as the sharing protocol counts them).
+  int shared_x = 0;
+  int shared_y = 0;
+  int shared_width = 0;
+  int shared_height = 0;
 };
 
 // Stage reports a passed stage (name, detail). False with the failed stage

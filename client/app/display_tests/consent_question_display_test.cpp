@@ -24,6 +24,7 @@
 #include "platform/ui/window.h"
 #include "platform/ui/x11_desk_testlib.h"
 #include "platform/ui/x11_full_screen_watch_testlib.h"
+#include "platform/ui/xvfb_testlib.h"
 
 namespace {
 
@@ -157,6 +158,45 @@ TEST_P(ConsentQuestionDisplayTest, AskedWhileThisProgramHasTheFocusItTakesIt) {
   EXPECT_EQ(fault, "");
   EXPECT_TRUE(taken) << "the question did not take the focus from this program's window";
   EXPECT_FALSE(DemandsAttention());
+}
+
+// On a desktop of two monitors (Xinerama's heads side by side) the question
+// shows whole on the monitor holding the pointer, not across the middle of
+// the desktop, nor on the first monitor while the user looks at the second.
+TEST(ConsentQuestionMonitorsDisplayTest, TheQuestionShowsWholeOnTheMonitorHoldingThePointer) {
+  const vz::Rect second = vz::Rect::FromXYWH(1280, 0, 1024, 768);
+  vz::XvfbServer server;
+  std::string why;
+  if (!server.StartWithHeads(&why, {{1280, 800}, {second.Width(), second.Height()}})) {
+    if (why.find("not installed") != std::string::npos) VZ_SKIP_TEST_WITHOUT(std::string(vz::kNeedsXvfb) + ", " + vz::NeedsPackage("xserver-xephyr")) << why;
+    FAIL() << why;
+  }
+  ASSERT_TRUE(vzres::LoadResourceLibrary("vzres"));
+  vzres::SetResourceLanguage(vzres::kLanguageEnglish);
+  std::unique_ptr<vz::WindowSystem> system = vz::OpenDisplayWindowSystem(server.display().c_str());
+  ASSERT_TRUE(system);
+  ASSERT_TRUE(vz::WarpX11Pointer(server.display(), {second.left + 700, 300}));
+  vz::RunLoop& loop = vz::RunLoop::ForCurrentThread();
+  vz::Rect shown;
+  const uint64_t asked = vz::MonotonicMs();
+  loop.StartTimer(&shown, 1, 10, [&] {
+    CDSRemoteControlDialog* question = CDSRemoteControlDialog::InnermostForTesting();
+    const uint64_t id = question != nullptr && question->window() != nullptr ? question->window()->NativeId() : 0;
+    const vz::X11Cover cover = id != 0 ? vz::ReadX11Cover(server.display(), id) : vz::X11Cover{};
+    if (cover.viewable) shown = cover.client;
+    if (cover.viewable || vz::MonotonicMs() - asked > static_cast<uint64_t>(kDeadlineMs)) {
+      CDSRemoteControlDialog::CloseAll();
+    }
+  });
+  showRemoteControlDialog(uint16_t{vzres::IDS_CONSENT_STOP_QUESTION}, uint16_t{vzres::IDS_CONSENT_STOP},
+                          uint16_t{vzres::IDS_CANCEL}, vzres::IDB_CONSENT_STOP, system.get());
+  loop.KillTimer(&shown, 1);
+  system.reset();
+  vzres::UnloadResourceLibrary();
+  ASSERT_FALSE(shown.IsEmpty()) << "the question never showed";
+  EXPECT_EQ(shown.Intersect(second), shown) << "the question is at " << Text(shown) << ", not whole on the monitor "
+                                            << Text(second) << " that holds the pointer";
+  EXPECT_EQ(shown.left - second.left, second.right - shown.right) << Text(shown);  // centred on it
 }
 
 INSTANTIATE_TEST_SUITE_P(Managers, ConsentQuestionDisplayTest,

@@ -29,3 +29,21 @@ if [ "$code" -ne 0 ] || ! [[ $said =~ ^attempts\ [0-9]+\ confirmed\ [1-9][0-9]*\
   echo "the hostile member did not report confirmed joins" >&2
   exit 1
 fi
+# The other directions: each presenter's kind, then each attendee's to
+# another attendee, flooded for a moment; each must report what it sent.
+flood() {
+  local from=$1 roster=$2 kind=$3
+  local said
+  # Each kind in a meeting of its own: vzrelay meters each member's sending
+  # per kind, whatever connection it comes on, so a member that flooded its
+  # session requests (START among them) has none left for its next START.
+  said=$(printf 'send\nquit\n' | timeout 60 "$member" flood --from "$from" --port "$port" --ds-id D1 \
+    --meeting "M-$kind" --roster "$roster" --token "VDS M-$kind:tok" --to R2 --kind "$kind" --ms 20 --side 256)
+  if [ $? -ne 0 ] || ! [[ $said == *"sent "[1-9]*" $kind messages"* ]]; then
+    echo "the hostile $from did not flood $kind: $said" >&2
+    exit 1
+  fi
+}
+for kind in $("$member" kinds presenter); do flood presenter R1 "$kind"; done
+for kind in $("$member" kinds attendee); do flood attendee R3 "$kind"; done
+echo "vzhostile_member flooded every kind of the presenter and of an attendee to another"

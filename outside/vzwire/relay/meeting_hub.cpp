@@ -7,6 +7,7 @@
 #include "common/trace_client.h"
 #include "contracts/transport_session_types.h"
 #include "outside/vzwire/relay/member_credential.h"
+#include "outside/vzwire/relay/message_shape.h"
 #include "outside/vzwire/relay/rtcp_record.h"
 #include "platform/big_endian.h"
 #include "platform/clock.h"
@@ -18,6 +19,11 @@ constexpr uint32_t kFirstSsrc = 0x1000;
 // Where an RTP record keeps its packet's SSRC: the record's 11-byte header,
 // then bytes 8 to 11 of the packet.
 constexpr size_t kRtpRecordSsrcOffset = 11 + 8;
+
+// The log's budget for messages dropped by their shape or their sender's
+// budget: 20 lines at once, then one every 5 s.
+constexpr uint32_t kMeterLogBurst = 20;
+constexpr uint64_t kMeterLogRefillMs = 5000;
 
 const char* TypeName(uint8_t type) {
   return type == kTransportSessionVideo ? "video" : type == kTransportSessionSharing ? "sharing" : "unknown";
@@ -43,7 +49,8 @@ MeetingHub::MeetingHub(HubOptions options)
       unproven_log_(options_.refusal_log_burst, options_.refusal_log_refill_ms),
       admitted_refusal_log_(options_.refusal_log_burst, options_.refusal_log_refill_ms),
       join_budget_(options_.join_burst, options_.join_refill_ms),
-      replay_budget_(options_.replay_burst_bytes, options_.replay_refill_ms_per_kib) {}
+      replay_budget_(options_.replay_burst_bytes, options_.replay_refill_ms_per_kib),
+      meter_log_(kMeterLogBurst, kMeterLogRefillMs) {}
 
 // The links belong to their connections, which may already be gone.
 MeetingHub::~MeetingHub() = default;
@@ -90,7 +97,7 @@ void MeetingHub::OnFrame(MemberId id, Frame frame) {
       } else {
         Drop(*member, "a frame before the join");
       }
-    } else if (!Unread(*member, frame)) {
+    } else if (!Unread(*member, frame) && Admits(*member, frame)) {
       switch (frame.kind) {
         case FrameKind::kCommand:
         case FrameKind::kRtp:
@@ -329,6 +336,9 @@ void MeetingHub::HandleJoin(Member& member, const Frame& frame) {
     } while (ssrc == 0 || in_use(ssrc));
   }
   member.join = std::move(join);
+  member.credential = CredentialOf(member.join);
+  // Without a roster id (no secret) a connection is a credential of its own.
+  if (member.join.roster_id.empty()) member.credential += "#" + std::to_string(member.id);
   member.ssrc = ssrc;
   member.session = session;
   session->members.push_back(&member);
@@ -343,17 +353,25 @@ void MeetingHub::HandleJoin(Member& member, const Frame& frame) {
   if (session->role) session->role->OnJoined(*session, member);
 }
 
-bool MeetingHub::Unread(Member& member, const Frame& frame) {
-  switch (frame.kind) {
+namespace {
+// Whether a frame of `kind` carries what a member sends to others (rather
+// than the session's own frames: leave, subscribe, ping, faults).
+bool IsMembersMessage(FrameKind kind) {
+  switch (kind) {
     case FrameKind::kCommand:
     case FrameKind::kRtp:
     case FrameKind::kRtcp:
     case FrameKind::kDataUtf8:
     case FrameKind::kDataBinary:
-      break;
+      return true;
     default:
-      return false;  // the session's own frames (leave, subscribe, ping) and faults
+      return false;
   }
+}
+}  // namespace
+
+bool MeetingHub::Unread(Member& member, const Frame& frame) {
+  if (!IsMembersMessage(frame.kind)) return false;  // the session's own frames (leave, subscribe, ping), faults
   const Session& session = *member.session;
   if (!session.role || session.role->Reads(frame.kind)) return false;
   ++member.unread_dropped;
@@ -364,6 +382,45 @@ bool MeetingHub::Unread(Member& member, const Frame& frame) {
                   vz::LogText(session.id).c_str(), vz::LogText(session.meeting).c_str(),
                   static_cast<unsigned long long>(member.unread_dropped));
   return true;
+}
+
+bool MeetingHub::Admits(Member& member, const Frame& frame) {
+  if (!IsMembersMessage(frame.kind)) return true;  // the session's own frames (leave, subscribe, ping), faults
+  if (!options_.meter_sending) return true;
+  const Session& session = *member.session;
+  const MessageShape shape = ShapeOf(session.type, frame.kind, frame.payload.data(), frame.payload.size());
+  if (shape.fault == nullptr) return Metered(member, shape.kind, frame.payload.size());
+  ++member.misshapen;
+  if (meter_log_.Take(vz::MonotonicMs())) {
+    VZ_LOG_ERROR("member %llu (%s) of meeting [%s] sent a %s of %zu bytes with %s: dropped (%llu so far)%s",
+                 static_cast<unsigned long long>(member.id), vz::LogText(member.join.roster_id).c_str(),
+                 vz::LogText(session.meeting).c_str(), MemberMessageKindName(shape.kind), frame.payload.size(),
+                 shape.fault, static_cast<unsigned long long>(member.misshapen), meter_log_.LeftOutNote().c_str());
+  }
+  return false;
+}
+
+bool MeetingHub::Metered(Member& member, MemberMessageKind kind, size_t bytes) {
+  if (send_meter_.Take(member.credential, member.join.presenter, kind, bytes, NowMs())) {
+    return true;
+  }
+  ++member.over_budget;
+  if (meter_log_.Take(vz::MonotonicMs())) {
+    const SendBudget& budget = SendBudgetOf(member.join.presenter, kind);
+    VZ_LOG_ERROR("member %llu (%s) of meeting [%s] sent more of %s than its budget (%u messages at once, then %u "
+                 "every %llu ms; %zu bytes at once, then %zu every %llu ms): dropped (%llu over budget so far)%s",
+                 static_cast<unsigned long long>(member.id), vz::LogText(member.join.roster_id).c_str(),
+                 vz::LogText(member.join.meet_id).c_str(), MemberMessageKindName(kind), budget.messages.burst,
+                 budget.messages.per_refill, static_cast<unsigned long long>(budget.messages.refill_ms),
+                 size_t{budget.units.burst} * kMeterUnitBytes, size_t{budget.units.per_refill} * kMeterUnitBytes,
+                 static_cast<unsigned long long>(budget.units.refill_ms),
+                 static_cast<unsigned long long>(member.over_budget), meter_log_.LeftOutNote().c_str());
+  }
+  return false;
+}
+
+bool MeetingHub::MeterOnward(Member& member, MemberMessageKind kind, size_t bytes) {
+  return !options_.meter_sending || Metered(member, kind, bytes);
 }
 
 bool MeetingHub::OwnStream(Member& member, const Frame& frame) {
@@ -462,6 +519,13 @@ bool MeetingHub::SendTo(Member& member, FrameKind kind, const SharedPayload& pay
   return false;
 }
 
+bool MeetingHub::SendRecordTo(Member& member, const SharedPayload& payload) {
+  if (member.link == nullptr) return false;
+  if (member.link->DeliverRecord(payload)) return true;
+  Drop(member, "its backlog is full");
+  return false;
+}
+
 void MeetingHub::SendToOthers(Session& session, const Member* except, FrameKind kind,
                               const SharedPayload& payload) {
   const std::vector<Member*> members = session.members;
@@ -497,6 +561,7 @@ void MeetingHub::EndAllSessions(uint32_t reason, uint32_t arg) {
 void MeetingHub::ForgetSpentBudgets() {
   join_budget_.Clear();
   replay_budget_.Clear();
+  send_meter_.Clear();
 }
 
 void MeetingHub::EndSessionInside(Session& session, uint32_t reason, uint32_t arg) {

@@ -20,6 +20,7 @@
 #include "common/log_budget.h"
 #include "outside/vzwire/relay/relay_frame.h"
 #include "outside/vzwire/relay/replay_budget.h"
+#include "outside/vzwire/relay/send_meter.h"
 #include "platform/clock.h"
 
 namespace vzrelay {
@@ -38,6 +39,11 @@ class IMemberLink {
   virtual bool DeliverShared(FrameKind kind, const SharedPayload& payload) {
     return Deliver(kind, payload->data(), payload->size());
   }
+  // A record of the session's paced sender (a sharing presenter's screen,
+  // or its replay), which the role passes a member by once it falls behind:
+  // queued as DeliverShared does, but it does not hold its sender the way
+  // what cannot pass a member by (commands, text) does.
+  virtual bool DeliverRecord(const SharedPayload& payload) { return DeliverShared(FrameKind::kDataBinary, payload); }
   // Bytes queued for the member and not yet taken by it.
   virtual size_t Backlog() const = 0;
   // The hub is done with the member: send what is queued, then close.
@@ -77,7 +83,11 @@ struct HubOptions {
   // every this many milliseconds. A replay past it waits.
   size_t replay_burst_bytes = kReplayBurstBytes;
   uint64_t replay_refill_ms_per_kib = kReplayRefillMsPerKiB;
-  // The clock the join and replay budgets read; the monotonic clock when
+  // Whether each credential's sending is metered per kind (send_meter.h)
+  // and each message bounded by what its kind may carry (message_shape.h).
+  // Off only in tests of what the roles do beneath the meter.
+  bool meter_sending = true;
+  // The clock the join, replay and sending budgets read; the monotonic clock when
   // null (tests move a fake one).
   const vz::Clock* clock = nullptr;
   // The log's budget for lines about members that have proven nothing, and
@@ -113,6 +123,11 @@ struct Member {
   uint64_t unread_dropped = 0;  // frames of kinds no member of its session reads
   // Its role waits for its backlog to fall (MeetingHub::OnDrained).
   bool wants_drain = false;
+  // The credential its sending is metered under (send_meter.h), set at its
+  // join: CredentialOf, or this connection's own without a roster id.
+  std::string credential;
+  uint64_t misshapen = 0;    // messages past what their kind may carry (message_shape.h)
+  uint64_t over_budget = 0;  // messages past their kind's budget
 };
 
 // What a session type does beyond relaying (the sharing server's answers).
@@ -227,6 +242,8 @@ class MeetingHub {
   // For the roles. False when the member was dropped.
   bool SendTo(Member& member, FrameKind kind, const uint8_t* data, size_t size);
   bool SendTo(Member& member, FrameKind kind, const SharedPayload& payload);
+  // The same for a paced sender's record (IMemberLink::DeliverRecord).
+  bool SendRecordTo(Member& member, const SharedPayload& payload);
   // Delivers media (RTP, RTCP) to one member unless the member is behind
   // by more than the media backlog limit (then the frame is dropped and
   // counted). For the roles. False when not delivered.
@@ -241,6 +258,10 @@ class MeetingHub {
   // the member is next drained). A member without a roster id (possible
   // only without a secret) replaces no one and is not counted.
   bool TakeReplay(const Member& member, size_t bytes);
+  // Whether the member may make the relay send one more message of `kind`
+  // of `bytes` on its behalf (a cache request passed on to the presenter):
+  // metered as what it sends itself; counted and logged when not.
+  bool MeterOnward(Member& member, MemberMessageKind kind, size_t bytes);
   // Closes and forgets a member (a protocol fault, a full backlog, a role's
   // decision); logged with `why`. For the roles as well.
   void Drop(Member& member, const char* why);
@@ -281,6 +302,11 @@ class MeetingHub {
   // Whether the frame is of a kind no member of the member's session reads
   // (then it is counted and logged within a budget, to be dropped).
   bool Unread(Member& member, const Frame& frame);
+  // Whether a member's message is within what its kind may carry and its
+  // credential's budget of that kind (else counted and logged within a
+  // budget, to be dropped): asked before anything reads it further.
+  bool Admits(Member& member, const Frame& frame);
+  bool Metered(Member& member, MemberMessageKind kind, size_t bytes);
   // Whether the member's RTP or RTCP speaks only for its own stream.
   bool OwnStream(Member& member, const Frame& frame);
   // Answers a join with `code` and `reason` and closes the member. Logged,
@@ -316,6 +342,8 @@ class MeetingHub {
   vz::LogBudget admitted_refusal_log_;
   JoinBudget join_budget_;
   ReplayBudget replay_budget_;
+  SendMeter send_meter_;
+  vz::LogBudget meter_log_;
 };
 
 }  // namespace vzrelay

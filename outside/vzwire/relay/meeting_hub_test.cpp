@@ -240,6 +240,7 @@ TEST(MeetingHubTest, SubscriptionsFilterRtpByTheSendersSsrc) {
 TEST(MeetingHubTest, ASlowMemberLosesMediaThenIsDroppedAloneWithTheSessionIntact) {
   HubOptions options;
   options.media_backlog_limit = 100;
+  options.meter_sending = false;  // the backlog rule alone, beneath the meter
   MeetingHub hub(options);
   FakeLink sender, slow, fine;
   const MemberId is = hub.Connect(&sender), il = hub.Connect(&slow), ifn = hub.Connect(&fine);

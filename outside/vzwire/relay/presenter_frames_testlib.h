@@ -12,6 +12,7 @@
 
 #include "outside/vzwire/relay/raw_member_testlib.h"
 #include "platform/clock.h"
+#include "platform/load_following_deadline_testlib.h"
 
 namespace vzrelay_test {
 
@@ -79,9 +80,13 @@ class FrameWriter {
 
 // The gaps between the blocks an honest attendee gets while the presenter
 // writes `frames` frames, with `beside` doing its part every 10 ms or so
-// meanwhile (it returns false to end early, failing the test).
+// meanwhile (it returns false to end early, failing the test). Each gap is
+// counted as a load-following wait counts it (vz::LoadFollowingDeadline):
+// its wall time on a machine within its cores, the share of a core a task
+// got on one loaded past them; so a bound on gaps holds at any load and
+// still finds a relay that keeps the honest attendee waiting.
 struct Gaps {
-  uint64_t largest = 0;  // ms
+  uint64_t largest = 0;  // ms, counted
   size_t over_half_second = 0;
   // The same without what the writer's thread woke late from its pauses
   // between the two frames: the gaps that are not the test's own making.
@@ -94,14 +99,17 @@ inline Gaps GapsBeside(RawMember& presenter, RawMember& honest, uint64_t frames,
   FrameWriter writer(&presenter, frames);
   writer.Start();
   std::vector<uint64_t> arrivals, arrived_frames;
+  std::vector<double> counted_arrivals;  // the load-following count at each arrival
   uint64_t last_block = 0;
-  const uint64_t deadline = vz::MonotonicMs() + 120000;
+  vz::LoadFollowingDeadline deadline(120000);
   DsData seen;
-  while (last_block < frames && vz::MonotonicMs() < deadline) {
+  while (last_block < frames && !deadline.Passed()) {
     if (!beside()) break;
     if (!honest.Next(&seen, 10) || seen.type() != DS_DATA_CREATE_BLOCKS) continue;
     last_block = seen.blocks(0).cache_pdu_id();
+    deadline.Passed();  // counts up to now
     arrivals.push_back(vz::MonotonicMs());
+    counted_arrivals.push_back(deadline.counted_ms());
     arrived_frames.push_back(last_block);
   }
   writer.Join();
@@ -110,11 +118,14 @@ inline Gaps GapsBeside(RawMember& presenter, RawMember& honest, uint64_t frames,
   gaps.frames = arrivals.size();
   if (!arrivals.empty()) gaps.seconds = static_cast<double>(arrivals.back() - arrivals.front()) / 1000.0;
   for (size_t i = 1; i < arrivals.size(); ++i) {
-    const uint64_t gap = arrivals[i] - arrivals[i - 1];
+    const uint64_t wall = arrivals[i] - arrivals[i - 1];
+    const uint64_t gap = static_cast<uint64_t>(counted_arrivals[i] - counted_arrivals[i - 1]);
+    // The share of a core the gap's stretch counted at.
+    const double share = wall > 0 ? static_cast<double>(gap) / static_cast<double>(wall) : 1.0;
     gaps.largest = std::max(gaps.largest, gap);
     gaps.over_half_second += gap > 500;
     const uint64_t from = writer.LateBeforeMs(arrived_frames[i - 1]), to = writer.LateBeforeMs(arrived_frames[i]);
-    const uint64_t writer_late = to > from ? to - from : 0;
+    const uint64_t writer_late = static_cast<uint64_t>(static_cast<double>(to > from ? to - from : 0) * share);
     const uint64_t not_the_writers = gap > writer_late ? gap - writer_late : 0;
     gaps.largest_not_the_writers = std::max(gaps.largest_not_the_writers, not_the_writers);
     gaps.not_the_writers_over_half_second += not_the_writers > 500;

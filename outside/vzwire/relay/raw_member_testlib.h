@@ -6,33 +6,11 @@
 #include <vector>
 
 #include "outside/vzwire/relay/join_request.h"
+#include "outside/vzwire/relay/plain_join_testlib.h"
 #include "outside/vzwire/relay/raw_frame_client_testlib.h"
 #include "outside/vzwire/relay/relay_messages_testlib.h"
 
 namespace vzrelay_test {
-
-constexpr uint8_t kVideo = 2, kSharing = 3;  // session types
-
-// A join with the plain token every member of `meeting` holds. A relay
-// without a meeting secret or a token of its own admits to a session only
-// the token its first member joined with: a test's members share this one.
-inline vzrelay::JoinRequest PlainJoin(const std::string& roster, uint8_t type = kSharing,
-                                      const std::string& session = "ds-1", const std::string& meeting = "meet-1",
-                                      bool presenter = false) {
-  vzrelay::JoinRequest join;
-  join.session_type = type;
-  join.session_id = session;
-  join.meet_id = meeting;
-  join.token = "VDS " + meeting + ":tok";
-  join.roster_id = roster;
-  join.presenter = presenter;
-  return join;
-}
-
-// The plain join of the presenter of sharing session ds-1.
-inline vzrelay::JoinRequest PresenterJoin(const std::string& roster) {
-  return PlainJoin(roster, kSharing, "ds-1", "meet-1", true);
-}
 
 // A member that speaks the relay's framing itself. Each read waits at most
 // its timeout for every frame; frames of other kinds than the one asked

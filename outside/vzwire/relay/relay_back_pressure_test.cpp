@@ -11,10 +11,12 @@
 #include <thread>
 #include <vector>
 
+#include "contracts/ds_command_record.h"
 #include "contracts/vz_transport_wrapper.h"
 #include "outside/vzwire/recording_sink_testlib.h"
 #include "outside/vzwire/relay/raw_member_testlib.h"
 #include "outside/vzwire/relay/relay_process_testlib.h"
+#include "platform/load_following_deadline_testlib.h"
 
 namespace {
 
@@ -45,6 +47,8 @@ class PacedReader {
     reader_.Append(buffer.data(), result.bytes);
     return result.bytes;
   }
+  // A whole frame among what was taken already; false when none is.
+  bool Taken(Frame* frame) { return reader_.Next(frame) == vzrelay::FrameReader::Result::kFrame; }
   // The next sharing message, reading as fast as it comes.
   bool Next(DsData* message, int timeout_ms) {
     const uint64_t deadline = vz::MonotonicMs() + static_cast<uint64_t>(timeout_ms);
@@ -68,16 +72,24 @@ class PacedReader {
 
 // Writes the tiles from its own thread as fast as the relay takes them, a
 // ping after every fourth (as the transport pings every second), counting
-// what the socket took.
+// what the socket took. With a pace, tile i is written only once `pace`
+// says the reader it waits for took tile i - 1 (it stops writing when the
+// reader took nothing more for a minute).
 class TileWriter {
  public:
-  explicit TileWriter(RawMember* presenter) : presenter_(presenter) {}
+  explicit TileWriter(RawMember* presenter, const std::atomic<int>* pace = nullptr)
+      : presenter_(presenter), pace_(pace) {}
   ~TileWriter() {
     if (thread_.joinable()) thread_.join();
   }
   void Start() {
     thread_ = std::thread([this] {
       for (int i = 1; i <= kTiles; ++i) {
+        if (pace_ != nullptr) {
+          vz::LoadFollowingDeadline stalled(60000);
+          while (pace_->load() < i - 1 && !stalled.Passed()) vz::SleepMs(1);
+          if (pace_->load() < i - 1) return;
+        }
         const std::string bytes = Tile(i).SerializeAsString();
         if (!presenter_->SendBytes(bytes)) return;
         written_ += bytes.size();
@@ -94,13 +106,15 @@ class TileWriter {
 
  private:
   RawMember* presenter_;
+  const std::atomic<int>* pace_;
   std::thread thread_;
   std::atomic<size_t> written_{0};
   std::atomic<int> tiles_{0};
 };
 
-// Reads every tile and checks each arrives whole, once, in order.
-void ExpectEveryTileInOrder(PacedReader* attendee, int timeout_ms = 60000) {
+// Reads every tile and checks each arrives whole, once, in order; counts
+// them in `taken` when given.
+void ExpectEveryTileInOrder(PacedReader* attendee, int timeout_ms = 60000, std::atomic<int>* taken = nullptr) {
   for (int i = 1; i <= kTiles; ++i) {
     DsData message;
     ASSERT_TRUE(attendee->Next(&message, timeout_ms)) << "tile " << i << " never came";
@@ -109,12 +123,13 @@ void ExpectEveryTileInOrder(PacedReader* attendee, int timeout_ms = 60000) {
     ASSERT_EQ(message.caches(0).index(), static_cast<uint64_t>(i)) << "out of order";
     ASSERT_EQ(message.caches(0).cache_data(0).data(), std::string(kTileBytes, static_cast<char>('A' + i % 26)))
         << "tile " << i << " torn";
+    if (taken != nullptr) *taken = i;
   }
 }
 
 TEST(RelayBackPressureTest, ASlowAttendeeDoesNotHoldThePresenterAndStillGetsEveryTileInOrder) {
   RelayProcess relay;
-  ASSERT_TRUE(relay.Start({}));
+  ASSERT_TRUE(relay.Start({"--unmetered"}));  // unmetered: binary payloads in a video session
   SharingPair sharing;
   ASSERT_TRUE(sharing.Start(relay.Port()));
   RawMember carol;  // a second attendee, whose commands still reach the presenter
@@ -129,16 +144,18 @@ TEST(RelayBackPressureTest, ASlowAttendeeDoesNotHoldThePresenterAndStillGetsEver
   sharing.presenter.client.Socket().SetSendBufferSize(256 << 10);
   TileWriter writer(&sharing.presenter);
   writer.Start();
-  // Bob reads slowly: he takes something, but far less than is sent, so he
-  // holds the presenter only until the relay finds him behind; the
-  // presenter's 24 MiB are all taken while he still sips.
+  // Bob reads slowly: he takes something, but never more than a quarter of
+  // what the presenter got written, so a presenter held to his pace would
+  // stall with most of its 24 MiB unwritten, at any speed of either side.
+  constexpr size_t kSip = 64 << 10;
   PacedReader bob(sharing.attendee.client.Socket());
-  const uint64_t slow_until = vz::MonotonicMs() + 60000;
-  while (writer.Tiles() < kTiles && vz::MonotonicMs() < slow_until) {
-    bob.Sip(64 << 10);
-    vz::SleepMs(100);
+  vz::LoadFollowingDeadline slow_until(60000);
+  size_t sipped = 0;
+  while (writer.Tiles() < kTiles && !slow_until.Passed()) {
+    if (sipped + kSip <= writer.Written() / 4) sipped += bob.Sip(kSip);
+    vz::SleepMs(20);
   }
-  EXPECT_EQ(writer.Tiles(), kTiles) << "the slow attendee held the presenter back";
+  EXPECT_EQ(writer.Tiles(), kTiles) << "the slow attendee held the presenter back (" << sipped << " bytes taken)";
 
   // Meanwhile: the video session and Carol's command to the presenter.
   for (int i = 0; i < 20; ++i) {
@@ -162,25 +179,120 @@ TEST(RelayBackPressureTest, ASlowAttendeeDoesNotHoldThePresenterAndStillGetsEver
   EXPECT_TRUE(relay.Stop());
 }
 
-TEST(RelayBackPressureTest, AnAttendeeThatNeverReadsIsStillDroppedAtTheBacklogLimit) {
+// A relay with a backlog limit of 8 MiB, unmetered (the floods pass the
+// presenter's budgets of commands and text on purpose, to reach the limit
+// beneath them), the presenter and Bob sharing, and Carol in the session,
+// who never reads.
+struct BesideAStalledAttendee {
   RelayProcess relay;
-  ASSERT_TRUE(relay.Start({"--max-backlog", "8388614"}));
   SharingPair sharing;
-  ASSERT_TRUE(sharing.Start(relay.Port()));
   RawMember stalled;
-  ASSERT_TRUE(stalled.Join(relay.Port(), PlainJoin("carol")));
-  ASSERT_TRUE(stalled.Send(Header(DS_DATA_JOIN)));
-  TileWriter writer(&sharing.presenter);
-  writer.Start();
+  bool Start() {
+    return relay.Start({"--max-backlog", "8388614", "--unmetered"}) && sharing.Start(relay.Port()) &&
+           stalled.Join(relay.Port(), PlainJoin("carol")) && stalled.Send(Header(DS_DATA_JOIN));
+  }
+};
+
+TEST(RelayBackPressureTest, AnAttendeeThatNeverReadsIsStillDroppedAtTheBacklogLimit) {
+  BesideAStalledAttendee meeting;
+  ASSERT_TRUE(meeting.Start());
   // Carol holds the presenter only until she is found behind: she takes
   // nothing, so the relay reads on, what passes her by reaches the limit
-  // and she is dropped; Bob, who reads, gets every tile.
-  PacedReader bob(sharing.attendee.client.Socket());
-  ExpectEveryTileInOrder(&bob);
+  // and she is dropped; Bob, who reads, gets every tile. The presenter
+  // writes at Bob's pace (a tile once he took the one before), so that
+  // however the machine's load slows his reading, he is never the one
+  // behind: what is judged is Carol's drop and Bob's tiles, not who of the
+  // two threads runs faster.
+  std::atomic<int> bob_took{0};
+  TileWriter writer(&meeting.sharing.presenter, &bob_took);
+  writer.Start();
+  PacedReader bob(meeting.sharing.attendee.client.Socket());
+  ExpectEveryTileInOrder(&bob, 60000, &bob_took);
   writer.Join();
   EXPECT_EQ(writer.Tiles(), kTiles);
-  EXPECT_TRUE(stalled.client.WaitClosed(30000));
-  EXPECT_TRUE(relay.Stop());
+  EXPECT_TRUE(meeting.stalled.client.WaitClosed(30000));
+  EXPECT_TRUE(meeting.relay.Stop());
+}
+
+// Commands and text cannot pass a member by as records do: a presenter
+// sending them (of any kind) faster than an honest attendee takes them is
+// held to what the attendee takes, and the attendee, reading on at its
+// pace, stays in and gets every one in order and the presenter's tile
+// after them. Before, the attendee fell behind, the relay read on, and the
+// commands queued for it passed its backlog limit. An attendee that never
+// reads holds no one: it is dropped at its backlog limit.
+TEST(RelayBackPressureTest, APresentersCommandFloodIsHeldToWhatTheAttendeeTakes) {
+  BesideAStalledAttendee meeting;
+  ASSERT_TRUE(meeting.Start());
+  constexpr int kFlood = 3072;  // 12 MiB of 4 KiB commands and texts: past the backlog limit
+  const std::string padding(4096, 'p');
+  std::thread flood([&] {
+    for (int i = 0; i < kFlood; ++i) {
+      const std::string number = std::to_string(i) + ":";
+      bool sent = false;
+      if (i % 2 == 0) {
+        DsData command = Command(i % 4 == 0 ? DSCommandAnnotation : DSCommandLog, "", "");
+        command.set_sequence(number + padding);
+        sent = meeting.sharing.presenter.Send(command);
+      } else {
+        const std::string text = number + padding;
+        sent = meeting.sharing.presenter.client.Send(FrameKind::kDataUtf8,
+                                                     std::vector<uint8_t>(text.begin(), text.end()));
+      }
+      if (!sent) return;
+    }
+    meeting.sharing.presenter.Send(Tile(1));
+  });
+  // Bob takes 32 KiB at a time with a pause between, as a program parsing
+  // what it gets; the presenter writes faster than that.
+  PacedReader bob(meeting.sharing.attendee.client.Socket());
+  int next = 0;
+  bool tile = false;
+  Frame frame;
+  std::string fault;  // the first thing Bob got wrong; the flood is still joined after it
+  vz::LoadFollowingDeadline deadline(240000);
+  while (!tile && fault.empty() && !deadline.Passed()) {
+    while (!tile && fault.empty() && bob.Taken(&frame)) {
+      const std::string payload(frame.payload.begin(), frame.payload.end());
+      std::string number;
+      if (frame.kind == FrameKind::kDataUtf8) {
+        number = payload.substr(0, payload.find(':'));
+      } else if (frame.kind == FrameKind::kDataBinary) {
+        DsData message;
+        if (!message.ParseFromString(payload)) {
+          fault = "a message that does not parse";
+          break;
+        }
+        if (message.type() == DS_DATA_CREATE_CACHES) {
+          tile = true;
+          continue;
+        }
+        if (message.type() != DS_DATA_COMMAND) {
+          fault = "a message of type " + std::to_string(message.type());
+          break;
+        }
+        number = message.sequence().substr(0, message.sequence().find(':'));
+      } else {
+        continue;
+      }
+      if (number != std::to_string(next)) {
+        fault = "item " + number + " where " + std::to_string(next) + " was due: lost or out of order";
+        break;
+      }
+      ++next;
+    }
+    if (!fault.empty()) break;
+    vz::PollItem item{meeting.sharing.attendee.client.Socket().Fd(), vz::kPollReadable, 0};
+    if (vz::PollDescriptors(&item, 1, 1000) > 0 && bob.Sip(32 << 10) == 0) break;  // closed
+    vz::SleepMs(5);
+  }
+  if (!fault.empty()) meeting.sharing.presenter.client.ShutdownWrite();  // ends the flood at its next send
+  flood.join();
+  EXPECT_EQ(fault, "");
+  EXPECT_EQ(next, kFlood) << "the attendee was dropped";
+  EXPECT_TRUE(tile) << "the presenter's tile never came";
+  EXPECT_TRUE(meeting.stalled.client.WaitClosed(30000));
+  EXPECT_TRUE(meeting.relay.Stop());
 }
 
 // Through the transport library: the presenter's send backlog counts what
@@ -215,8 +327,8 @@ TEST(RelayBackPressureTest, ThePresentersBacklogCountsWhatTheRelayHasNotTakenAnd
   };
   // The transport reports the backlog from its own thread: wait for the
   // report of what was just queued (the last one may still be the start's 0).
-  const uint64_t reported = vz::MonotonicMs() + 20000;
-  while (last_backlog() <= 16000 && vz::MonotonicMs() < reported) vz::SleepMs(5);
+  vz::LoadFollowingDeadline reported(20000);
+  while (last_backlog() <= 16000 && !reported.Passed()) vz::SleepMs(5);
   ASSERT_GT(last_backlog(), 16000);
   PacedReader reader(attendee.client.Socket());
   for (int i = 1; i <= kTiles / 4; ++i) {
@@ -224,8 +336,8 @@ TEST(RelayBackPressureTest, ThePresentersBacklogCountsWhatTheRelayHasNotTakenAnd
     ASSERT_TRUE(reader.Next(&message, 60000)) << "tile " << i << " never came";
     ASSERT_EQ(message.caches(0).index(), static_cast<uint64_t>(i)) << "out of order";
   }
-  const uint64_t deadline = vz::MonotonicMs() + 20000;
-  while (last_backlog() != 0 && vz::MonotonicMs() < deadline) vz::SleepMs(5);
+  vz::LoadFollowingDeadline deadline(20000);
+  while (last_backlog() != 0 && !deadline.Passed()) vz::SleepMs(5);
   EXPECT_EQ(last_backlog(), 0);
   presenter.Leave();
   EXPECT_TRUE(relay.Stop());

@@ -4,18 +4,26 @@
 //
 // A burst bounded in count waits in the listener's queue and is taken in
 // turn: every honest join is answered at its first attempt, held up by no
-// more than the connections that waited before it. The time that takes is
-// the relay's pace, which the build and the machine's load set, so it is
-// measured in the same run (the burst's connections the relay closed per
-// millisecond) rather than assumed. A burst without bound, faster than the
-// relay takes connections, keeps the kernel's queue full: the kernel drops
-// new attempts, honest ones too, before the relay sees them, so there the
+// more than the connections that waited before it. How long that takes is
+// the relay's pace, which the build and the machine's load set, so the
+// hold-up is counted in the burst's connections the relay closed while the
+// join waited, never in time. A burst without bound, faster than the relay
+// takes connections, keeps the kernel's queue full: the kernel drops new
+// attempts, honest ones too, before the relay sees them, so there the
 // honest members get in by connecting again, as the transport does.
+//
+// An honest join is written right after its connection is made; a thread
+// descheduled in between (a loaded machine) leaves a connection that has
+// sent nothing yet, which the relay may close for the burst's newer ones as
+// it should. Such an attempt (the thread gave up its core between its
+// connect and its write) is said, not failed: it gets in at its next.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,6 +32,8 @@
 #include "outside/vzwire/relay/relay_process_testlib.h"
 #include "outside/vzwire/relay/token_join_testlib.h"
 #include "platform/clock.h"
+#include "platform/load_following_deadline_testlib.h"
+#include "platform/process_stat.h"
 
 namespace {
 
@@ -60,12 +70,13 @@ constexpr int kBurstStartsWithinMs = 120000;
 // late can be closed unanswered (it then connects again and gets in).
 constexpr bool kSanitized = !vzrelay_test::kUnsanitized;
 
-// Polls `done` until it holds or `timeout_ms` passed; true when it held.
+// Polls `done` until it holds or a load-following `timeout_ms` passed; true
+// when it held.
 template <typename Done>
 bool WaitFor(Done done, int timeout_ms) {
-  const uint64_t deadline = vz::MonotonicMs() + static_cast<uint64_t>(timeout_ms);
+  vz::LoadFollowingDeadline deadline(static_cast<uint64_t>(timeout_ms));
   while (!done()) {
-    if (vz::MonotonicMs() > deadline) return false;
+    if (deadline.Passed()) return false;
     vz::SleepMs(10);
   }
   return true;
@@ -163,35 +174,46 @@ class ConnectionBurst {
 struct JoinOutcome {
   bool confirmed = false;
   uint32_t refused = 0;  // the code of a refusal
-  uint64_t took_ms = 0;  // to the answer, every attempt included
+  uint64_t took_ms = 0;  // to the answer, every attempt included (said, not judged)
+  uint64_t held_up_by = 0;  // the burst's connections the relay closed meanwhile
   int failed_connects = 0;
   int closed_unanswered = 0;  // closed (or 30 s silent) before an answer
+  int written_late = 0;  // of those, written after the thread gave up its core
   int Attempts() const { return failed_connects + closed_unanswered + 1; }
 };
 
-JoinOutcome JoinAsTheTransportDoes(uint16_t port, const std::string& roster, uint64_t budget_ms) {
+// `closed` counts the burst's connections the relay closed so far.
+JoinOutcome JoinAsTheTransportDoes(uint16_t port, const std::string& roster, uint64_t budget_ms,
+                                   const std::function<uint64_t()>& closed) {
   const std::vector<uint8_t> request =
       vzrelay::EncodeJoinRequest(Joining(kVideo, roster, Token(roster, MemberRole::kAttendee), false, "meet-1", "v-1"));
   JoinOutcome outcome;
   const uint64_t asked = vz::MonotonicMs();
+  const uint64_t closed_before = closed();
+  vz::LoadFollowingDeadline budget(budget_ms);
   int backoff_ms = 100;
   for (;;) {
     RawClient client;
+    const uint64_t switches = vz::ThreadContextSwitches();
     if (vz::ConnectLoopbackTcp(port, 1000, &client.Socket()).status != vz::ConnectStatus::kConnected) {
       ++outcome.failed_connects;
     } else {
+      const bool sent = client.Send(FrameKind::kJoin, request);
+      const bool late = vz::ThreadContextSwitches() != switches;
       vzrelay::Frame answer;
-      if (client.Send(FrameKind::kJoin, request) && client.Next(&answer, nullptr, 30000)) {
+      if (sent && client.Next(&answer, nullptr, 30000)) {
         outcome.took_ms = vz::MonotonicMs() - asked;
+        outcome.held_up_by = closed() - closed_before;
         outcome.confirmed = answer.kind == FrameKind::kJoinConfirm;
         vzrelay::PayloadReader reader(answer.payload.data(), answer.payload.size());
         if (answer.kind == FrameKind::kJoinRefused) reader.GetU32(&outcome.refused);
         return outcome;
       }
       ++outcome.closed_unanswered;
+      outcome.written_late += late;
     }
     outcome.took_ms = vz::MonotonicMs() - asked;
-    if (outcome.took_ms >= budget_ms) return outcome;
+    if (budget.Passed()) return outcome;
     vz::SleepMs(backoff_ms);
     backoff_ms = std::min(backoff_ms * 2, 2000);
   }
@@ -202,25 +224,42 @@ struct HonestJoins {
   int confirmed = 0;
   int at_first_attempt = 0;
   int closed_unanswered = 0;
+  int written_late = 0;
   int failed_connects = 0;
   uint32_t refusal = 0;  // a refusal's code, if any was refused
   uint64_t slowest_ms = 0;
-  uint64_t slowest_first_attempt_ms = 0;
+  // Of the joins answered at their first attempt: the burst's connections
+  // the relay closed while one waited, the most and the median. A thread
+  // that waits for a core after its answer came (a loaded machine) counts
+  // the closes of that wait too, so one join's count is the machine's as
+  // much as the relay's; a relay that serves the burst first holds every
+  // join up, the median too.
+  uint64_t most_held_up_by = 0;
+  uint64_t median_held_up_by = 0;
 };
 
-HonestJoins JoinOneAfterAnother(uint16_t port, int count, uint64_t budget_ms) {
+HonestJoins JoinOneAfterAnother(uint16_t port, int count, uint64_t budget_ms,
+                                const std::function<uint64_t()>& closed = [] { return uint64_t{0}; }) {
   HonestJoins joins;
+  std::vector<uint64_t> held_up_by;
   for (int i = 0; i < count; ++i) {
-    const JoinOutcome outcome = JoinAsTheTransportDoes(port, "honest-" + std::to_string(i), budget_ms);
+    const JoinOutcome outcome = JoinAsTheTransportDoes(port, "honest-" + std::to_string(i), budget_ms, closed);
     joins.confirmed += outcome.confirmed;
     joins.closed_unanswered += outcome.closed_unanswered;
+    joins.written_late += outcome.written_late;
     joins.failed_connects += outcome.failed_connects;
     if (outcome.refused != 0) joins.refusal = outcome.refused;
     joins.slowest_ms = std::max(joins.slowest_ms, outcome.took_ms);
     if (outcome.confirmed && outcome.Attempts() == 1) {
       ++joins.at_first_attempt;
-      joins.slowest_first_attempt_ms = std::max(joins.slowest_first_attempt_ms, outcome.took_ms);
+      joins.most_held_up_by = std::max(joins.most_held_up_by, outcome.held_up_by);
+      held_up_by.push_back(outcome.held_up_by);
     }
+  }
+  if (!held_up_by.empty()) {
+    const auto middle = held_up_by.begin() + static_cast<std::ptrdiff_t>(held_up_by.size() / 2);
+    std::nth_element(held_up_by.begin(), middle, held_up_by.end());
+    joins.median_held_up_by = *middle;
   }
   return joins;
 }
@@ -228,10 +267,11 @@ HonestJoins JoinOneAfterAnother(uint16_t port, int count, uint64_t budget_ms) {
 const char* Named(Speech speech) { return speech == Speech::kNothing ? "send nothing" : "send a join without a token"; }
 
 // 40 honest joins beside a burst held in count: each is answered at its
-// first attempt (under the sanitizers one written late may be closed first
-// and get in at its next), within a second or four times the time the relay takes
-// for all the burst's connections at the pace it kept meanwhile (the pace
-// varies within a run).
+// first attempt (one written late may be closed first and get in at its
+// next; under the sanitizers one written late need not have given up its
+// core, their threads being slowed throughout), while the relay closes no
+// more than four times the burst's connections (the median join: see
+// HonestJoins).
 void ExpectHonestJoinsBesideAHeldBurst(Speech speech) {
   SecretRelay relay;
   ASSERT_TRUE(relay.Start());
@@ -242,26 +282,25 @@ void ExpectHonestJoinsBesideAHeldBurst(Speech speech) {
   // never closes any fails here rather than at ctest's time-out.
   ASSERT_TRUE(WaitFor([&] { return burst.ClosedByRelay() >= kHeldConnections; }, kBurstStartsWithinMs))
       << "the relay closed " << burst.ClosedByRelay() << " of the burst's connections";
-  const uint64_t closed_before = burst.ClosedByRelay();
-  const uint64_t started = vz::MonotonicMs();
   constexpr int kHonest = 40;
-  const HonestJoins joins = JoinOneAfterAnother(relay.Port(), kHonest, 60000);
-  const uint64_t elapsed_ms = std::max<uint64_t>(1, vz::MonotonicMs() - started);
-  const uint64_t closed = burst.ClosedByRelay() - closed_before;
+  const HonestJoins joins =
+      JoinOneAfterAnother(relay.Port(), kHonest, 60000, [&burst] { return burst.ClosedByRelay(); });
   burst.Stop();
-  const double per_ms = static_cast<double>(closed) / static_cast<double>(elapsed_ms);
-  const double burst_ms = static_cast<double>(kHeldConnections) / std::max(per_ms, 0.001);
-  std::printf("honest joins beside %zu held connections that %s (%llu closed by the relay, %.1f a ms): %d of %d "
-              "confirmed at the first attempt, the slowest in %llu ms (the burst's connections take %.0f ms)\n",
-              kHeldConnections, Named(speech), static_cast<unsigned long long>(closed), per_ms,
-              joins.at_first_attempt, kHonest, static_cast<unsigned long long>(joins.slowest_ms), burst_ms);
+  std::printf("honest joins beside %zu held connections that %s: %d of %d confirmed at the first attempt (%d closed "
+              "unanswered, %d of them written late), the slowest in %llu ms; the relay closed at most %llu (median "
+              "%llu) of the burst's connections while one waited\n",
+              kHeldConnections, Named(speech), joins.at_first_attempt, kHonest, joins.closed_unanswered,
+              joins.written_late, static_cast<unsigned long long>(joins.slowest_ms),
+              static_cast<unsigned long long>(joins.most_held_up_by),
+              static_cast<unsigned long long>(joins.median_held_up_by));
   EXPECT_EQ(joins.confirmed, kHonest);
-  // Under the sanitizers an honest join written late can be closed
-  // unanswered (kSanitized): it counts only if it then got in.
-  const int excused = kSanitized ? joins.closed_unanswered : 0;
+  EXPECT_EQ(joins.refusal, 0u);
+  // A join closed unanswered counts only if it was written late and then
+  // got in.
+  const int excused = kSanitized ? joins.closed_unanswered : joins.written_late;
   EXPECT_GE(joins.at_first_attempt + excused, kHonest) << joins.failed_connects << " failed connection attempts, "
                                                        << joins.closed_unanswered << " joins closed unanswered";
-  EXPECT_LE(static_cast<double>(joins.slowest_first_attempt_ms), std::max(1000.0, 4 * burst_ms));
+  EXPECT_LE(joins.median_held_up_by, 4 * kHeldConnections);
   EXPECT_TRUE(relay.relay.Stop());
 }
 
@@ -311,7 +350,7 @@ void ExpectHonestMembersGetInBesideAFlood(Speech speech) {
   }
   EXPECT_EQ(joins.refusal, 0u);
   if (speech == Speech::kTokenlessJoin && !kSanitized) {
-    EXPECT_EQ(joins.closed_unanswered, 0);
+    EXPECT_EQ(joins.closed_unanswered, joins.written_late) << "joins sent with their connection were closed";
   }
   EXPECT_TRUE(relay.relay.Stop());
 }

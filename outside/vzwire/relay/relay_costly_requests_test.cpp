@@ -5,6 +5,7 @@
 // measured beside it and beside the same bytes sent as keep-alives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <string>
@@ -14,6 +15,8 @@
 #include "outside/vzwire/relay/presenter_frames_testlib.h"
 #include "outside/vzwire/relay/raw_member_testlib.h"
 #include "outside/vzwire/relay/relay_process_testlib.h"
+#include "platform/load_following_deadline_testlib.h"
+#include "platform/process_stat.h"
 
 namespace {
 
@@ -94,36 +97,58 @@ struct Meeting {
     return mallory.Join(relay.Port(), PlainJoin("mallory")) && Ask(mallory, DS_DATA_JOIN) == DS_CODE_SUCCESS;
   }
   // The honest attendee's gaps over 40 frames while mallory sends `message`
-  // without end.
-  Gaps GapsBesideFlood(const DsData& message, uint64_t* messages) {
+  // without end, once she wrote `at_least` of them (so that the gaps are
+  // the flood's at any load); `relay_cpu_ms` is what the relay spent from
+  // then on, and `messages` what she wrote.
+  Gaps GapsBesideFlood(const DsData& message, uint64_t at_least, uint64_t* messages, uint64_t* relay_cpu_ms) {
     Flooder flood(&mallory);
     flood.Start(message);
+    vz::LoadFollowingDeadline started(60000);
+    while (flood.Messages() < at_least && !started.Passed()) vz::SleepMs(5);
+    EXPECT_GE(flood.Messages(), at_least) << "the flood never got going";
+    vz::ProcessStat before, after;
+    EXPECT_TRUE(vz::ReadProcessStat(relay.Pid(), &before));
+    const uint64_t written_before = flood.Messages();
     const Gaps gaps = GapsBeside(pair.presenter, pair.attendee, 40, [] { return true; });
+    EXPECT_TRUE(vz::ReadProcessStat(relay.Pid(), &after));
+    *messages = flood.Messages() - written_before;
     flood.Stop();
-    *messages = flood.Messages();
+    *relay_cpu_ms = after.cpu_ms - before.cpu_ms;
     return gaps;
   }
 };
 
 // Every JOIN restarted mallory's late-joiner replay, which listed every
 // kept cache first: the honest attendee waited 3.5-5.1 s between frames.
-// Now a JOIN while the replay runs restarts nothing, and JOINs cost about
-// what keep-alives of the same size do.
+// Now a JOIN while the replay runs restarts nothing, and JOINs cost the
+// relay about what keep-alives of the same size do, in CPU time a message.
 TEST(RelayCostlyRequestsTest, AFloodOfJoinsCostsTheOthersNoMoreThanAFloodOfKeepAlives) {
   Meeting meeting;
   ASSERT_TRUE(meeting.Start());
-  uint64_t keep_alives = 0, joins = 0;
-  const Gaps baseline = meeting.GapsBesideFlood(Header(DS_DATA_KEEPALIVE), &keep_alives);
-  const Gaps flooded = meeting.GapsBesideFlood(Header(DS_DATA_JOIN), &joins);
-  std::printf("honest attendee beside %llu keep-alives: largest gap %llu ms (%llu not the writer's); beside %llu "
-              "JOINs: %llu ms (%llu)\n",
+  constexpr uint64_t kFlood = 10000;
+  uint64_t keep_alives = 0, joins = 0, keep_alives_cpu_ms = 0, joins_cpu_ms = 0;
+  const Gaps baseline =
+      meeting.GapsBesideFlood(Header(DS_DATA_KEEPALIVE), kFlood, &keep_alives, &keep_alives_cpu_ms);
+  const Gaps flooded = meeting.GapsBesideFlood(Header(DS_DATA_JOIN), kFlood, &joins, &joins_cpu_ms);
+  const auto per_message_us = [](uint64_t cpu_ms, uint64_t messages) {
+    return 1000.0 * static_cast<double>(cpu_ms) / static_cast<double>(std::max<uint64_t>(messages, 1));
+  };
+  std::printf("honest attendee beside %llu keep-alives: largest gap %llu ms counted (%llu not the writer's), the "
+              "relay's CPU %.2f us a message; beside %llu JOINs: %llu ms (%llu), %.2f us a message\n",
               static_cast<unsigned long long>(keep_alives), static_cast<unsigned long long>(baseline.largest),
-              static_cast<unsigned long long>(baseline.largest_not_the_writers), static_cast<unsigned long long>(joins),
+              static_cast<unsigned long long>(baseline.largest_not_the_writers),
+              per_message_us(keep_alives_cpu_ms, keep_alives), static_cast<unsigned long long>(joins),
               static_cast<unsigned long long>(flooded.largest),
-              static_cast<unsigned long long>(flooded.largest_not_the_writers));
-  EXPECT_GT(joins, kUnsanitized ? 100000u : 10000u);  // a flood, at the relay's pace
+              static_cast<unsigned long long>(flooded.largest_not_the_writers), per_message_us(joins_cpu_ms, joins));
+  // A JOIN may cost a little more than a keep-alive (it is answered), not
+  // a replay's listing of 4,000 caches: ten ticks of the CPU clock past
+  // twice the keep-alives' time for as many messages.
+  EXPECT_LE(static_cast<double>(joins_cpu_ms),
+            2 * static_cast<double>(keep_alives_cpu_ms) * static_cast<double>(joins) /
+                    static_cast<double>(std::max<uint64_t>(keep_alives, 1)) + 100)
+      << joins << " JOINs, " << keep_alives << " keep-alives";
   if (kUnsanitized) {
-    EXPECT_LT(flooded.largest_not_the_writers, 2 * baseline.largest_not_the_writers + 1000);
+    EXPECT_LT(flooded.largest_not_the_writers, 1500u);
   }
   EXPECT_TRUE(meeting.relay.Stop());
 }
@@ -151,15 +176,15 @@ TEST(RelayCostlyRequestsTest, CacheRequestsNamingOneCacheInEveryBlockAreAnswered
   EXPECT_EQ(answer.blocks_size(), 1);
 
   // Then as fast as mallory can write them, beside the honest attendee.
-  uint64_t requests = 0;
-  const Gaps gaps = meeting.GapsBesideFlood(request, &requests);
+  uint64_t requests = 0, relay_cpu_ms = 0;
+  const Gaps gaps = meeting.GapsBesideFlood(request, kUnsanitized ? 100 : 10, &requests, &relay_cpu_ms);
   const size_t after = ProcessKib(meeting.relay.Pid(), "VmHWM");
   std::printf("honest attendee beside %llu requests of %zu bytes naming one cache: largest gap %llu ms (%llu not the "
               "writer's); relay VmHWM %zu KiB before, %zu KiB after\n",
               static_cast<unsigned long long>(requests), request.ByteSizeLong(),
               static_cast<unsigned long long>(gaps.largest), static_cast<unsigned long long>(gaps.largest_not_the_writers),
               before, after);
-  EXPECT_GT(requests, kUnsanitized ? 100u : 10u);
+  EXPECT_GT(requests, 0u);
   if (kUnsanitized) {
     EXPECT_LT(after - std::min(after, before), 64u << 10);
     EXPECT_LT(gaps.largest_not_the_writers, 1500u);

@@ -46,7 +46,7 @@ bool StartPresenting(RawMember* presenter, uint16_t port) {
 // one's backlog limit, so they are dropped there.
 TEST(RelayFairShareTest, LateJoinersThatNeverReadShareTheReplayAndAreDroppedAtTheLimit) {
   RelayProcess relay;
-  ASSERT_TRUE(relay.Start({}));
+  ASSERT_TRUE(relay.Start({"--unmetered"}));  // unmetered: 100 MiB of caches at once
   RawMember presenter;
   ASSERT_TRUE(StartPresenting(&presenter, relay.Port()));
   constexpr int kCaches = 250;

@@ -179,6 +179,8 @@ class RelayRig {
   // must not close them for their silence.
   static vzrelay::RelayOptions Quietly(vzrelay::RelayOptions options) {
     options.silence_deadline_ms = 3600 * 1000;
+    // One member sends far more than a stream: the fan-out, not the meter.
+    options.hub.meter_sending = false;
     return options;
   }
 

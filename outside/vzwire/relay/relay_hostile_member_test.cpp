@@ -329,7 +329,7 @@ TEST(RelayHostileMemberTest, ALateJoinerGetsTheLatestBlockOfEachPositionAndTheCa
 
 TEST(RelayHostileMemberTest, ThreeMillionBlockPositionsKeepABoundedFrame) {
   RelayProcess relay;
-  ASSERT_TRUE(relay.Start({}));
+  ASSERT_TRUE(relay.Start({"--unmetered"}));  // unmetered: the kept positions' bound, beneath the meter
   RawMember presenter;
   ASSERT_TRUE(presenter.Join(relay.Port(), PresenterJoin("alice")));
   ASSERT_EQ(Ask(presenter, DS_DATA_START), DS_CODE_SUCCESS);

@@ -170,6 +170,13 @@ const Option kOptions[] = {
        c->options.faults.cut_roster = v[0];
        return !c->options.faults.cut_roster.empty();
      }},
+    {"--unmetered", nullptr, 0, "",
+     "for tests of the relay's other bounds: members' messages are\n"
+     "neither metered per kind nor bounded by what their kind carries",
+     [](const char* const*, Command* c) {
+       c->options.hub.meter_sending = false;
+       return true;
+     }},
     {"--seed", nullptr, 1, "N", "seed of the fault decisions (default 1)",
      [](const char* const* v, Command* c) { return ParseWhole(v[0], 0, 1e15, &c->options.fault_seed); }},
     {"--join-deadline", nullptr, 1, "S", "close a connection that has not joined after S seconds (default 10)",

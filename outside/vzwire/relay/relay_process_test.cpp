@@ -37,7 +37,7 @@ SessionRecord Sharing(uint16_t port, const std::string& roster, bool presenter, 
 
 TEST(RelayProcessTest, TwoMembersExchangeCommandsAndDataByteExactInOrder) {
   RelayProcess relay;
-  ASSERT_TRUE(relay.Start({}));
+  ASSERT_TRUE(relay.Start({"--unmetered"}));  // unmetered: hundreds of large commands at once
   Peer a, b;
   ASSERT_TRUE(a.Join(Sharing(relay.Port(), "alice", true)));
   ASSERT_TRUE(b.Join(Sharing(relay.Port(), "bob", false)));
@@ -200,7 +200,7 @@ TEST(RelayProcessTest, InjectedLossIsMeasuredAndReportedOnTheTransportsThread) {
 // relay forwards.
 TEST(RelayProcessTest, SendBacklogFollowsTheRealQueue) {
   RelayProcess relay;
-  ASSERT_TRUE(relay.Start({}));
+  ASSERT_TRUE(relay.Start({"--unmetered"}));  // unmetered: MiB binary payloads in a video session
   Peer a(kTransportSessionVideo), b(kTransportSessionVideo);
   ASSERT_TRUE(a.Join(Video(relay.Port(), "alice")));
   ASSERT_TRUE(b.Join(Video(relay.Port(), "bob")));
@@ -337,7 +337,7 @@ namespace {
 
 TEST(RelayProcessTest, AMemberThatStopsReadingIsDroppedAloneAndTheOthersGetEverything) {
   RelayProcess relay;
-  ASSERT_TRUE(relay.Start({"--max-backlog", "8388614"}));
+  ASSERT_TRUE(relay.Start({"--max-backlog", "8388614", "--unmetered"}));  // unmetered: as above
   Peer a(kTransportSessionVideo), b(kTransportSessionVideo);
   ASSERT_TRUE(a.Join(Video(relay.Port(), "alice")));
   ASSERT_TRUE(b.Join(Video(relay.Port(), "bob")));

@@ -119,6 +119,14 @@ class RelayServer::Connection : public IMemberLink, public UnjoinedShareConnecti
     Appended(kFrameHeaderSize + payload->size(), false);
     return backlog_ <= backlog_limit_;
   }
+  // A paced sender's record: its bytes are not counted as that sender's
+  // (ForEachSenderOver), since the role passes a member that falls behind by.
+  bool DeliverRecord(const SharedPayload& payload) override {
+    record_ = true;
+    const bool taken = DeliverShared(FrameKind::kDataBinary, payload);
+    record_ = false;
+    return taken;
+  }
   size_t Backlog() const override { return backlog_; }
   void Close(const char* why) override {
     // One that never joined was refused or dropped by the hub, which said
@@ -321,9 +329,11 @@ class RelayServer::Connection : public IMemberLink, public UnjoinedShareConnecti
   // written to it when it does not say.
   uint64_t Through() const { return reports_consumed_ ? consumed_ : taken_; }
   // `bytes` more at the queue's end, the handled member's unless media
-  // (whose excess the hub drops instead).
+  // (whose excess the hub drops instead) or a paced sender's record.
   void Appended(size_t bytes, bool media) {
-    if (!media && handling != nullptr && *handling != 0) senders_.Add(*handling, appended_, appended_ + bytes);
+    if (!media && !record_ && handling != nullptr && *handling != 0) {
+      senders_.Add(*handling, appended_, appended_ + bytes);
+    }
     appended_ += bytes;
   }
   // The owned buffer at the queue's end with room for `more` bytes.
@@ -355,6 +365,7 @@ class RelayServer::Connection : public IMemberLink, public UnjoinedShareConnecti
   MediaFaultInjector faults_;
   bool faults_on_;
   bool closing_ = false;
+  bool record_ = false;  // a paced sender's record is being queued (DeliverRecord)
   uint64_t sequence_ = 0;
   uint64_t media_offered_ = 0;  // media frames handed to this member, faults or not
   uint64_t taken_ = 0;
@@ -826,7 +837,13 @@ void RelayServer::DecideHolds(uint64_t now_ms) {
     connection->paced = true;
     fed.clear();
     for (const Member* other : session.members) fed.push_back(other->id);
-    connection->held = hold_.Decide(connection->member, connection->hold_account, fed, connection->Pings(), now_ms);
+    // Its records pass a member that falls behind by; what cannot (its
+    // commands and text) holds it as any sender is held, so that no member
+    // that takes what it is sent is dropped for what it sends.
+    const bool held_for_records =
+        hold_.Decide(connection->member, connection->hold_account, fed, connection->Pings(), now_ms);
+    const bool held_for_the_rest = HeldForOthers(*connection, too_much.count(connection->member) != 0, now_ms);
+    connection->held = held_for_records || held_for_the_rest;
   }
 }
 

@@ -5,9 +5,11 @@
 // A member whose queue passes the backlog limit is dropped (logged); the
 // others go on. A sharing presenter is not read while an attendee has too
 // much queued (SenderHold: back-pressure, nothing dropped, within holding
-// times); any other member is not read while a member that takes what it
-// is sent has too much of its frames queued (StreamSenders: the member
-// whose frames the others cannot take is held, not the others dropped).
+// times); any member (the presenter too, for what is not its records:
+// commands and text, which cannot pass a lagging member by) is not read
+// while a member that takes what it is sent has too much of its frames
+// queued (StreamSenders: the member whose frames the others cannot take
+// is held, not the others dropped).
 // Media never count toward either. A payload relayed to many members is
 // queued once for all.
 //

@@ -47,7 +47,6 @@ class ReplayBudget {
   bool Take(const std::string& credential, size_t bytes, uint64_t now_ms);
   // Every credential comes back whole, as in a new budget.
   void Clear() { units_.Clear(); }
-  size_t SizeForTesting() const { return units_.Size(); }
 
  private:
   const uint32_t burst_units_;

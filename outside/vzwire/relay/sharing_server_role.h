@@ -30,12 +30,10 @@
 //   same records from another member are dropped (logged), and so are
 //   the fields of those records (caches, sharing info, cursor, blocks) in
 //   whatever else it sends (a command keeps the rest). The presenter's
-//   are kept and relayed: the latest block of each position (at most
-//   kMaxKeptBlocks positions), and the latest cache of each index that an
-//   attendee keeps (below kKeptCacheIndexEnd), within kSharingCacheBudget
-//   bytes: the oldest that the kept blocks and cursor do not show go
-//   first. (The presenter shows a cache it sent long ago again without
-//   sending it again, so a cache no block shows now is still needed.)
+//   are kept (kept_screen.h: the latest block of each position, the latest
+//   cache of each index within a byte budget, the unshown oldest going
+//   first; each kept-cache operation costs the same however many caches
+//   were replaced, kept_caches.h) and relayed;
 // - GET_CACHES is answered from the kept caches, each cache named once
 //   with one of the blocks naming it, in the order named, up to what the
 //   member may be sent (a data frame, kMaxDataPayload, and the room left
@@ -57,11 +55,16 @@
 // - a COMMAND is relayed with its sender (src_roster_id) set to the roster
 //   id the sending member joined with, whatever it said; it goes only to
 //   the members whose roster id its addressee (dst_roster_id) names, and
-//   to every other member when none does. Remote-control input (a command
-//   of a type without another meaning) passes only from the member the
-//   presenter's GIVE_CONTROL named, until its STOP_CONTROL to it, the
-//   holder's RELEASE_CONTROL or the presentation's end; from any other
-//   member it is dropped (counted, logged within a budget);
+//   to every other member when none does. The presenter's commands (and
+//   its text payloads) do not pass a member that falls behind by as its
+//   records do: the server holds the presenter to what its members take
+//   of them (relay_server.h), and no member is dropped for them;
+// - the remote-control rule (remote_control.h): remote-control input (a
+//   command of a type without another meaning: mouse and keyboard events)
+//   passes only from the member the presenter granted control to, the one
+//   its GIVE_CONTROL named, until its STOP_CONTROL to it, the holder's
+//   RELEASE_CONTROL or the presentation's end; from any other member it is
+//   dropped (counted, logged within a budget), whatever it addresses;
 // - codes are the server's: a member's message is relayed without its
 //   `code` (the rest of it stands), and a SERVER_DISCONNECT from a member
 //   is dropped;
@@ -77,19 +80,13 @@
 #include <memory>
 #include <string>
 
+#include "outside/vzwire/relay/kept_screen.h"
 #include "outside/vzwire/relay/meeting_hub.h"
 
 namespace vzrelay {
 
 std::unique_ptr<SessionRole> MakeSharingServerRole(MeetingHub& hub);
 
-// The byte budget of the caches kept per session; the oldest go first.
-constexpr size_t kSharingCacheBudget = 64u << 20;
-// Cache indices run from 1 to this, less one, as attendees keep them.
-constexpr uint64_t kKeptCacheIndexEnd = 5000;
-// The block positions kept per session (100 x 100 cells of 128 pixels on
-// each of several monitors); blocks of further positions are relayed only.
-constexpr size_t kMaxKeptBlocks = 65536;
 // A key-frame request passed on to the presenter waits this long for its
 // next blocks before a later one is passed on: a presenter that lost or
 // ignored one hears the next within a second (as often as an attendee's

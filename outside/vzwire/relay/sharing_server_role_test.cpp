@@ -72,6 +72,7 @@ class SharingServerRoleTest : public ::testing::Test {
   static HubOptions Options(size_t backlog_limit) {
     HubOptions options;
     options.member_backlog_limit = backlog_limit;
+    options.meter_sending = false;  // the role's own bounds, beneath the meter
     return options;
   }
 
@@ -335,6 +336,7 @@ class SharingServerRoleReplayBudgetTest : public SharingServerRoleTest {
     options.replay_burst_bytes = kBurst;
     options.replay_refill_ms_per_kib = kRefillMsPerKiB;
     options.clock = clock;
+    options.meter_sending = false;
     return options;
   }
   // A presenter of `meeting` showing kCaches caches, kBlocks blocks and a
@@ -508,6 +510,43 @@ TEST_F(SharingServerRolePacedReplayTest, ABusyScreenPassesAPacedReplayByAndFollo
   EXPECT_EQ(late.closed, "");
 }
 
+// The replay may wait after its blocks too (here before the cursor): a
+// block the presenter changes then reaches the member once it goes on.
+TEST_F(SharingServerRolePacedReplayTest, ABlockChangedWhileTheReplayWaitsAfterItsBlocksFollowsIt) {
+  const MemberId presenter = PresentScreen(presenter_, "meet-1");
+  for (int join = 0; join < 3; ++join) Connect("carol", "meet-1");
+  QueueLink& late = *links_.back();
+  ASSERT_FALSE(WholeScreen(late));
+  const auto blocks_given = [&late] {
+    size_t blocks = 0;
+    for (const DsData& message : late.Of(DS_DATA_CREATE_BLOCKS)) blocks += static_cast<size_t>(message.blocks_size());
+    return blocks;
+  };
+  // A KiB at a time until its blocks came and its cursor did not yet.
+  int step = 0;
+  for (; step < 5000 && blocks_given() < kBlocks; ++step) {
+    clock_.AdvanceMs(kRefillMsPerKiB);
+    DrainAll(late, ids_[&late]);
+  }
+  ASSERT_EQ(blocks_given(), kBlocks);
+  ASSERT_TRUE(late.Of(DS_DATA_CREATE_MOUSEINFO).empty()) << "the replay did not wait after its blocks";
+  DsData moved = Header(DS_DATA_CREATE_BLOCKS);
+  AddBlock(&moved, 0, 0, 5, 50);
+  Send(presenter, moved);
+  for (step = 0; step < 5000 && !WholeScreen(late); ++step) {
+    clock_.AdvanceMs(kRefillMsPerKiB);
+    DrainAll(late, ids_[&late]);
+  }
+  clock_.AdvanceMs(100 * kRefillMsPerKiB);
+  DrainAll(late, ids_[&late]);
+  std::map<uint64_t, uint64_t> shown;  // the cache each position shows last
+  for (const DsData& message : late.Of(DS_DATA_CREATE_BLOCKS)) {
+    for (const DsBlock& block : message.blocks()) shown[block.position()] = block.cache_index();
+  }
+  EXPECT_EQ(shown[0], 5u) << "the block changed while the replay waited never came";
+  EXPECT_EQ(late.closed, "");
+}
+
 // What an attendee sends over and over that the server refuses (bytes that
 // are not a sharing message, a server's message, a command that cannot be
 // read, asking to present), and its falling behind and catching up again
@@ -614,6 +653,23 @@ TEST_F(SharingServerRoleTest, RemoteControlInputPassesOnlyFromTheMemberThePresen
   EXPECT_EQ(inputs_from(presenter_, "bob"), 100);
   EXPECT_EQ(inputs_from(presenter_, "carol"), 1);
   EXPECT_TRUE(bob_link.closed.empty() && carol_link.closed.empty());
+}
+
+// Control is the presenter's to give: the control the last presenter gave
+// ends when another member starts presenting, however the last one left.
+TEST_F(SharingServerRoleTest, ControlThePreviousPresenterGaveEndsWhenAnotherMemberPresents) {
+  constexpr int kMouseInput = 3;
+  const MemberId alice = Present(1, 16);
+  QueueLink bob_link, carol_link;
+  const MemberId bob = Join(bob_link, "bob", false);
+  Send(alice, vzrelay_test::Command(DSCommandGiveControl, "alice", "bob"));
+  Send(bob, vzrelay_test::Command(kMouseInput, "bob", "alice"));
+  ASSERT_EQ(presenter_.Of(DS_DATA_COMMAND).size(), 1u);
+  hub_.Disconnect(alice);  // gone without a stop
+  const MemberId carol = Join(carol_link, "carol", true);
+  Send(carol, Header(DS_DATA_START));
+  Send(bob, vzrelay_test::Command(kMouseInput, "bob", "carol"));
+  EXPECT_TRUE(carol_link.Of(DS_DATA_COMMAND).empty()) << "bob kept control under the new presenter";
 }
 
 // No member of a sharing session reads media: an attendee's RTP and RTCP

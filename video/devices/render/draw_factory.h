@@ -1,7 +1,9 @@
 #pragma once
 // The draw factory: the first-choice draw (the GPU draw, else the XRender
 // draw), the software draw, and their destruction. Each maker logs its
-// name, initialises the draw and gives null (logged) when that fails.
+// name, initialises the draw and gives null when that fails: the GPU and
+// XRender makers with an error line of no text of its own (the line names
+// the maker and its source line), the software maker without one.
 // Called under the renderer's lock; the GPU draw's window thread rules are
 // the renderer's business.
 #include <functional>

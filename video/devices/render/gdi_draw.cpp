@@ -135,6 +135,8 @@ int32_t CGDIDraw::DrawPlanar(const PlanarFrame& frame, const Rect& target) {
   return Compose(target, true);
 }
 
+bool CGDIDraw::KeepsPicturesAsBackground() { return !output_tried_ || (output_ && output_->KeepsBackground()); }
+
 int32_t CGDIDraw::Compose(const Rect& target, bool with_image) {
   if (!output_tried_) {
     output_tried_ = true;

@@ -25,7 +25,7 @@
 #include "video/devices/render/video_frame_output.h"
 #include "video/engine/core/engine_object.h"
 
-class CGDIDraw final : public CVideoDrawBase, public IPlanarFrameDraw {
+class CGDIDraw final : public CVideoDrawBase, public IPlanarFrameDraw, public IBackgroundPictureDraw {
  public:
   using OutputMaker = std::function<std::unique_ptr<IVideoFrameOutput>(IVideoWindowPort*)>;
   // `cpu_features` chooses the conversion kernels (tests pass 0 for the
@@ -45,6 +45,9 @@ class CGDIDraw final : public CVideoDrawBase, public IPlanarFrameDraw {
 
   // IPlanarFrameDraw: frames of even sizes up to 16384 a side.
   int32_t DrawPlanar(const PlanarFrame& frame, const Rect& target) override;
+  // IBackgroundPictureDraw: what its output says (true before the first
+  // drawing opened it).
+  bool KeepsPicturesAsBackground() override;
 
  private:
   enum class Kept { kNone, kRgb, kPlanar };

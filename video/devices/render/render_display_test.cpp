@@ -11,6 +11,7 @@
 
 #include "platform/run_loop.h"
 #include "platform/test_requirement_testlib.h"
+#include "platform/ui/display_probe.h"
 #include "platform/ui/display_test_env_testlib.h"
 #include "platform/ui/gles_video_device.h"
 #include "platform/ui/window.h"
@@ -279,6 +280,41 @@ TEST_F(RenderDisplayTest, XRenderDrawShowsEachFormatAsTheReference) {
   EXPECT_EQ(renderer_->OnDisplayChange(), 0);  // made anew
   Deliver(7);
   EXPECT_EQ(Difference(Reference(7), true, 0), 0);  // still mirrored
+}
+
+// A window shown under another one (the panel coming back under the
+// full-screen window, which then goes): where the other goes, the screen
+// shows the picture at once, before the program draws anything again
+// (pictures drawn meanwhile into the covered window were clipped away).
+TEST_F(RenderDisplayTest, AWindowShownUnderAnotherShowsItsPictureWhereThatOneGoes) {
+  window_->Hide();
+  system_->Sync();
+  ASSERT_TRUE(MakeRenderer(VideoDrawFactory{}, CWinVideoRenderer::kRenderTypeGpu));  // the program's own choice
+  Deliver(2);
+  window_->Show(false);
+  system_->Sync();
+  EXPECT_EQ(renderer_->OnWindowPositionChange(), 0);  // as the view's owner tells it, once shown
+  Grey cover_paint;
+  vz::WindowParams params;
+  params.bounds = window_->bounds();
+  params.title = "cover";
+  params.flags = vz::kWindowOverrideRedirect;
+  std::unique_ptr<vz::Window> cover = system_->CreateWindow(params, &cover_paint);
+  ASSERT_TRUE(cover);
+  cover->Show(false);
+  system_->Sync();
+  vz::RunLoop::ForCurrentThread().RunUntilIdle();  // the cover painted
+  Deliver(2);  // into the covered window
+  cover->Hide();
+  system_->Sync();
+  // Read before this thread serves anything: what the server shows itself.
+  const vz::Point at = window_->ToScreen({0, 0});
+  std::optional<vz::Image> screen = vz::CaptureDisplayArea(vz::DisplayTestEnv::Get().display().c_str(),
+                                                           vz::Rect::FromXYWH(at.x, at.y, kWidth, kHeight));
+  ASSERT_TRUE(screen);
+  EXPECT_LE(MaxDifference(*screen, Reference(2), false), 4)
+      << (renderer_->current_render_type() == CWinVideoRenderer::kRenderTypeGpu ? "GPU draw" : "software draw");
+  cover.reset();
 }
 
 TEST_F(RenderDisplayTest, GpuDrawFollowsAResizeOfItsWindow) {

@@ -88,6 +88,22 @@ class IDrawHost {
   ~IDrawHost() = default;
 };
 
+// A draw whose pictures also become its window's background while the
+// window is not yet shown, so the window shows the picture from the moment
+// it maps (the software draw). What any other draw puts into a window not
+// shown is lost: the renderer draws through one of these beside it until
+// this says it keeps no more.
+class IBackgroundPictureDraw {
+ public:
+  // False once the window was seen shown (or kept hidden for a second's
+  // worth of pictures): the background keeps the last picture taken, and
+  // drawing through this draw adds nothing more.
+  virtual bool KeepsPicturesAsBackground() = 0;
+
+ protected:
+  ~IBackgroundPictureDraw() = default;
+};
+
 class IVideoDraw {
  public:
   virtual ~IVideoDraw() = default;

@@ -11,6 +11,7 @@ class DisplayFrameOutput : public IVideoFrameOutput {
   explicit DisplayFrameOutput(std::unique_ptr<vz::X11ImagePresenter> presenter) : presenter_(std::move(presenter)) {}
   uint32_t* Buffer(int32_t width, int32_t height) override { return presenter_->Buffer(width, height); }
   bool Put(const Rect& target) override { return presenter_->Put(target.left, target.top); }
+  bool KeepsBackground() override { return presenter_->KeepsBackground(); }
 
  private:
   std::unique_ptr<vz::X11ImagePresenter> presenter_;

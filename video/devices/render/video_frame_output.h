@@ -15,6 +15,10 @@ class IVideoFrameOutput {
   virtual uint32_t* Buffer(int32_t width, int32_t height) = 0;
   // Puts the buffer at the target's top-left corner; false on failure.
   virtual bool Put(const Rect& target) = 0;
+  // Whether the next Put also makes its picture the window's background,
+  // so the window shows it from the moment it maps (until it was seen
+  // shown: X11ImagePresenter).
+  virtual bool KeepsBackground() { return false; }
 };
 
 // The display's output for the window's pixels (MIT-SHM, else XPutImage);

@@ -38,6 +38,11 @@ class IVideoWindowPort {
   // put on a display) and the display's name ("" for $DISPLAY).
   virtual uint64_t NativeWindow() = 0;
   virtual std::string DisplayName() = 0;
+  // Window thread: whether the view's top-level window is shown. False
+  // while it is made and not yet shown, or hidden: what a draw puts on the
+  // display then is lost unless it becomes the window's background
+  // (IBackgroundPictureDraw). True where the port cannot tell.
+  virtual bool TopLevelShown() { return true; }
   // The monitor that holds most of the view (an index; -1 for none), so a
   // draw can tell when the view moved to another one.
   virtual int32_t Monitor() = 0;

@@ -92,6 +92,12 @@ void ViewWindowPort::UpdateGeometry() {
   monitor_ = monitor;
 }
 
+bool ViewWindowPort::TopLevelShown() {
+  if (std::this_thread::get_id() != thread_ || !IsWindow()) return true;
+  vz::Window* top = view_->TopLevel();
+  return top == nullptr || top->IsVisible();
+}
+
 vz::Rect ViewWindowPort::ClientRect() {
   std::lock_guard<std::mutex> guard(mutex_);
   return client_;

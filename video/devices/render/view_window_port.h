@@ -37,6 +37,7 @@ class ViewWindowPort final : public IVideoWindowPort {
   uint64_t NativeWindow() override { return surface_ ? surface_->window->Id() : 0; }
   std::string DisplayName() override { return display_name_; }
   int32_t Monitor() override;
+  bool TopLevelShown() override;
   void SetRedrawMessage(uint32_t message, uintptr_t wparam) override;
 
  private:

@@ -37,8 +37,10 @@ class DemoView : public vz::WindowDelegate {
   CWinVideoRenderer* renderer = nullptr;
 };
 
-int Usage() {
-  std::fprintf(stderr, "usage: vz_render_demo [--seconds N] [--png FILE] [--software] [--mirror]\n");
+constexpr char kUsage[] = "usage: vz_render_demo [--seconds N] [--png FILE] [--software] [--mirror]\n";
+
+int Usage(const char* wrong) {
+  std::fprintf(stderr, "vz_render_demo: unknown option \"%s\" (or one without its value)\n%s", wrong, kUsage);
   return 2;
 }
 
@@ -57,8 +59,11 @@ int main(int argc, char** argv) {
       software = true;
     } else if (std::strcmp(argv[i], "--mirror") == 0) {
       mirror = true;
+    } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::printf("%s", kUsage);
+      return 0;
     } else {
-      return Usage();
+      return Usage(argv[i]);
     }
   }
 

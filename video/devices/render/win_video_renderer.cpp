@@ -75,6 +75,13 @@ bool CWinVideoRenderer::Init(std::unique_ptr<IVideoWindowPort> window, int32_t r
   wanted_type_ = current_type_ = render_type;
   InitDrawContext();
   client_rect_ = window_->ClientRect();
+  if (draw_ != nullptr && current_type_ != kRenderTypeSoftware && !window_->TopLevelShown()) {
+    picture_keeper_ = CreateDraw(kRenderTypeSoftware);
+    if (picture_keeper_ != nullptr) {
+      picture_keeper_->SetEffectFlags(effect_flags_);
+      picture_keeper_->SetBackground(0, background_, nullptr);
+    }
+  }
   window_->SetRedrawMessage(custom_message_, kRedrawMessage);
   return draw_ != nullptr;
 }
@@ -100,6 +107,7 @@ void CWinVideoRenderer::Uninit() {
   if (hooked) vz::RemoveCentralizedHook(window->WindowThread(), vz::kHookGetMessage, this);
 
   CScopedLock guard(lock());
+  DropPictureKeeper();
   std::vector<IVideoDraw*> window_thread_draws;
   window_thread_draws.swap(deferred_draws_);
   if (draw_ != nullptr) {
@@ -130,7 +138,7 @@ void CWinVideoRenderer::Uninit() {
     }
   }
   background_ = 0;
-  content_state_ = 0;
+  content_state_ = kContentNothing;
   CVideoRenderer::ClearStream();
   last_drawn_type_ = 0;
   client_rect_ = {};
@@ -216,24 +224,48 @@ VseResult CWinVideoRenderer::DrawBackgroundOnly(const Rect& target) {
   return VSE_S_OK;
 }
 
+void CWinVideoRenderer::DropPictureKeeper() {
+  if (picture_keeper_ != nullptr) factory_.destroy(picture_keeper_);
+  picture_keeper_ = nullptr;
+}
+
+void CWinVideoRenderer::KeepPictureAsBackground(bool repaint, const Rect& target) {
+  if (picture_keeper_ == nullptr) return;
+  auto* keeper = dynamic_cast<IBackgroundPictureDraw*>(picture_keeper_);
+  // Drawn before the first choice, so a window found shown ends with the
+  // first choice's picture. A frame the software draw does not take
+  // (packed YUV) leaves the background as it was.
+  if (current_type_ != kRenderTypeSoftware && keeper != nullptr && keeper->KeepsPicturesAsBackground()) {
+    if (content_state_ != kContentHeldSample) {
+      picture_keeper_->DrawBkgnd(target);
+    } else if (!repaint ||
+               picture_keeper_->Draw(nullptr, 0, nullptr, Rect{0, 0, format_.width, format_.height}, target) != 1) {
+      DrawPlanarFrame(picture_keeper_, target);
+    }
+    if (keeper->KeepsPicturesAsBackground()) return;
+  }
+  DropPictureKeeper();
+}
+
 VseResult CWinVideoRenderer::RenderFrame(bool repaint) {
   CScopedLock guard(lock());
   CheckRenderTypeSwitch();
   if (draw_ == nullptr) return VSE_E_FAIL;
   const Rect target = client_rect_;
-  if (content_state_ == 0) return DrawBackgroundOnly(target);
+  KeepPictureAsBackground(repaint, target);
+  if (content_state_ == kContentNothing) return DrawBackgroundOnly(target);
   const Rect source{0, 0, format_.width, format_.height};
   bool fell_back = false;
   for (;;) {
     if (repaint) {
       const int32_t result = draw_->Draw(nullptr, 0, nullptr, source, target);
       if (result == 1) return VSE_S_OK;
-      if (content_state_ == 1) return DrawBackgroundOnly(target);
+      if (content_state_ == kContentSurfaceImage) return DrawBackgroundOnly(target);
       repaint = false;
       if (result != -3) goto fall_back;
     }
     {
-      const int32_t planar = DrawPlanarFrame(target);
+      const int32_t planar = DrawPlanarFrame(draw_, target);
       if (planar == 1) {
         last_drawn_type_ = format_.video_type;
         return VSE_S_OK;
@@ -294,9 +326,9 @@ VseResult CWinVideoRenderer::RenderFrame(bool repaint) {
   }
 }
 
-int32_t CWinVideoRenderer::DrawPlanarFrame(const Rect& target) {
+int32_t CWinVideoRenderer::DrawPlanarFrame(IVideoDraw* through, const Rect& target) {
   if (format_.video_type != kVideoTypeI420 && format_.video_type != kVideoTypeYv12) return 0;
-  auto* draw = dynamic_cast<IPlanarFrameDraw*>(draw_);
+  auto* draw = dynamic_cast<IPlanarFrameDraw*>(through);
   IVideoSample* sample = held_sample();
   if (draw == nullptr || sample == nullptr) return 0;
   void* p = nullptr;
@@ -403,17 +435,19 @@ VseResult CWinVideoRenderer::SetBKColor(uint32_t colour) {
   CScopedLock guard(lock());
   background_ = colour;
   if (draw_ != nullptr) draw_->SetBackground(0, colour, nullptr);
+  if (picture_keeper_ != nullptr) picture_keeper_->SetBackground(0, colour, nullptr);
   return VSE_S_OK;
 }
 
 VseResult CWinVideoRenderer::ClearStream() {
   CScopedLock guard(lock());
   CVideoRenderer::ClearStream();
-  content_state_ = 0;
+  content_state_ = kContentNothing;
   FreeConversionBuffer();
   format_ = {};
   last_drawn_type_ = 0;
   if (draw_ != nullptr) draw_->DiscardStream();
+  if (picture_keeper_ != nullptr) picture_keeper_->DiscardStream();
   return VSE_S_OK;
 }
 
@@ -428,6 +462,7 @@ VseResult CWinVideoRenderer::SetMirror(bool mirror) {
       effect_flags_ &= ~kEffectMirror;
     }
     if (draw_ != nullptr) draw_->SetEffectFlags(effect_flags_);
+    if (picture_keeper_ != nullptr) picture_keeper_->SetEffectFlags(effect_flags_);
   }
   return Redraw();
 }
@@ -438,7 +473,7 @@ VseResult CWinVideoRenderer::DrawHeldSample() {
   CScopedLock guard(lock());
   IVideoSample* sample = held_sample();
   if (sample == nullptr) return 1;
-  content_state_ = 2;
+  content_state_ = kContentHeldSample;
   VideoFormat format{};
   if (sample->GetFormat(&format) != VSE_S_OK) return 1;
   format_ = format;
@@ -510,7 +545,7 @@ VseResult CWinVideoRenderer::VADeliverImage(const VAImageContent* image) {
     VZ_LOG_ERROR("Invalid argument! pinfo->formatSH = D3DFMT_UNKNOWN");
     return VSE_E_INVALIDARG;
   }
-  content_state_ = 1;
+  content_state_ = kContentSurfaceImage;
   format_ = {};
   format_.width = picture.Width();
   format_.height = picture.Height();
@@ -536,6 +571,7 @@ VseResult CWinVideoRenderer::SetEffect(int32_t type, int32_t value) {
     return VSE_E_INVALIDARG;
   }
   if (draw_ != nullptr) draw_->SetEffectFlags(effect_flags_);
+  if (picture_keeper_ != nullptr) picture_keeper_->SetEffectFlags(effect_flags_);
   return VSE_S_OK;
 }
 
@@ -543,6 +579,7 @@ VseResult CWinVideoRenderer::ClearEffect() {
   CScopedLock guard(lock());
   effect_flags_ = 0;
   if (draw_ != nullptr) draw_->SetEffectFlags(0);
+  if (picture_keeper_ != nullptr) picture_keeper_->SetEffectFlags(0);
   return VSE_S_OK;
 }
 

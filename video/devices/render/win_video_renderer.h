@@ -5,9 +5,16 @@
 // the software draw when that fails, the first choice again 30 s later),
 // hands planar 4:2:0 frames as they are to a draw that takes them
 // (IPlanarFrameDraw), converts a YUV frame that a draw refuses into 24-bit
-// BGR, and makes sure
-// that draw work bound to the window's thread runs there: it posts itself a
-// registered message and catches it in that thread's message hook.
+// BGR, and makes sure that draw work bound to the window's thread runs
+// there: it posts itself a registered message and catches it in that
+// thread's message hook.
+//
+// What the first choice puts into a window not shown is lost. A renderer
+// made while its view's top-level window is not shown (a full-screen window
+// being made, the panel coming back under it) draws through the software
+// draw as well until the window is seen shown: that draw's pictures become
+// the window's background, so the window maps showing the picture, and the
+// last of them stays there for wherever the window is uncovered later.
 //
 // Threads: frames and shared-surface images on any data thread; Init,
 // Uninit, the window events, effects and Redraw on the window thread (other
@@ -122,10 +129,14 @@ class CWinVideoRenderer final : public CVideoRenderer,
   void ReleaseDraw();
   void DestroyDeferredDraws();
   VseResult RenderFrame(bool repaint);
+  // The held picture (or the background alone) through picture_keeper_,
+  // which goes once it keeps no more pictures.
+  void KeepPictureAsBackground(bool repaint, const Rect& target);
+  void DropPictureKeeper();
   VseResult DrawBackgroundOnly(const Rect& target);
   // The held I420 or YV12 sample through the draw's planar face: its
   // result (1 or -1), or 0 when the draw has none or refused the frame.
-  int32_t DrawPlanarFrame(const Rect& target);
+  int32_t DrawPlanarFrame(IVideoDraw* draw, const Rect& target);
   VseResult ConvertToRGB24();
   void FreeConversionBuffer();
   uint32_t NowMs() const { return static_cast<uint32_t>(clock_.NowMs()); }
@@ -139,11 +150,16 @@ class CWinVideoRenderer final : public CVideoRenderer,
   std::vector<IVideoDraw*> deferred_draws_;
   std::unique_ptr<IVideoWindowPort> window_;
   bool hooked_ = false;
-  int32_t content_state_ = 0;  // 0 nothing, 1 a shared-surface image, 2 a held sample
+  // What there is to draw.
+  static constexpr int32_t kContentNothing = 0, kContentSurfaceImage = 1, kContentHeldSample = 2;
+  int32_t content_state_ = kContentNothing;
   VideoFormat format_{};
   std::unique_ptr<uint8_t[]> conversion_;
   uint32_t conversion_size_ = 0;
   IVideoDraw* draw_ = nullptr;
+  // The software draw beside a first choice while the window is not yet
+  // shown (null otherwise).
+  IVideoDraw* picture_keeper_ = nullptr;
   uint32_t draw_created_ms_ = 0;
   uint32_t effect_flags_ = 0;
   uint32_t background_ = 0;  // COLORREF

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <set>
+#include <sstream>
 
 #include <cstdlib>
 
@@ -29,6 +30,7 @@
 #include "platform/ui/x11_desk_testlib.h"
 #include "platform/ui/x11_foreign_window_testlib.h"
 #include "platform/ui/x11_full_screen_watch_testlib.h"
+#include "platform/ui/x11_screen_from_map_testlib.h"
 #include "platform/ui/x11_window_manager_testlib.h"
 #include "platform/ui/x11_window_grab.h"
 #include "platform/ui/xvfb_testlib.h"
@@ -49,6 +51,9 @@ using testing::Participant;
 // test camera's pattern as a camera would.
 class PatternRenderService : public IVideoRenderService {
  public:
+  // `program_draws`: the draws the program itself picks (the GPU draw
+  // first) rather than the software draw alone.
+  explicit PatternRenderService(bool program_draws = false) : program_draws_(program_draws) {}
   ~PatternRenderService() override {
     for (auto& [face, renderer] : live) renderer->Release();
   }
@@ -57,10 +62,10 @@ class PatternRenderService : public IVideoRenderService {
     if (owner == nullptr) return 3;
     VideoDrawFactory software;
     software.create_first_choice = [](IVideoWindowPort*, IDrawHost*) -> IVideoDraw* { return nullptr; };
-    auto* renderer = new CWinVideoRenderer(software);
+    auto* renderer = new CWinVideoRenderer(program_draws_ ? VideoDrawFactory{} : software);
     renderer->AddRef();
     if (!renderer->Init(std::make_unique<ViewWindowPort>(static_cast<vz::Window*>(owner)),
-                        CWinVideoRenderer::kRenderTypeSoftware)) {
+                        program_draws_ ? CWinVideoRenderer::kRenderTypeGpu : CWinVideoRenderer::kRenderTypeSoftware)) {
       renderer->Release();
       return 3;
     }
@@ -87,7 +92,11 @@ class PatternRenderService : public IVideoRenderService {
   void DeliverFrame() {
     constexpr int kWidth = 640, kHeight = 360;
     std::vector<uint8_t> frame(kWidth * kHeight * 3 / 2);
-    FillTestPattern(frame.data(), kWidth, kHeight, counter_++);
+    if (quadrants) {
+      FillQuadrants(frame.data(), kWidth, kHeight);
+    } else {
+      FillTestPattern(frame.data(), kWidth, kHeight, counter_++);
+    }
     for (auto& [face, renderer] : live) {
       auto* sample = new TestSample(VideoFormat{2, kWidth, kHeight, 30.0f, 0}, frame);
       sample->AddRef();
@@ -96,8 +105,27 @@ class PatternRenderService : public IVideoRenderService {
     }
   }
   std::map<IVideoRenderer*, CWinVideoRenderer*> live;
+  // Frames of four flat quarters (kQuadrantYuv: top left, top right,
+  // bottom left, bottom right) instead of the camera's pattern: a picture
+  // whose every point's colour is known wherever and however it is scaled.
+  bool quadrants = false;
+  static constexpr uint8_t kQuadrantYuv[4][3] = {{81, 90, 240}, {145, 54, 34}, {41, 240, 110}, {210, 16, 146}};
 
  private:
+  static void FillQuadrants(uint8_t* i420, int width, int height) {
+    uint8_t* u = i420 + width * height;
+    uint8_t* v = u + (width / 2) * (height / 2);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        const uint8_t* yuv = kQuadrantYuv[(y >= height / 2 ? 2 : 0) + (x >= width / 2 ? 1 : 0)];
+        i420[y * width + x] = yuv[0];
+        if ((x | y) % 2 == 0) {
+          u[(y / 2) * (width / 2) + x / 2] = yuv[1];
+          v[(y / 2) * (width / 2) + x / 2] = yuv[2];
+        }
+      }
+  }
+  const bool program_draws_;
   uint32_t counter_ = 1;
 };
 
@@ -670,6 +698,217 @@ TEST_P(PanelFullScreenDisplayTest, FullScreenCoversThePanelsMonitorAboveEverythi
 INSTANTIATE_TEST_SUITE_P(Managers, PanelFullScreenDisplayTest,
                          ::testing::Values("none", "twm", "openbox", "metacity", "fluxbox", "icewm", "xfwm4", "jwm", "i3"),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+// Full screen and back as the screen shows them, bare and under managers
+// (metacity composes the screen), with the draws the program itself picks
+// (the GPU draw first) and no new picture coming once the user asks (a
+// stalled camera, a decoder behind on a loaded machine): from the moment the
+// full-screen window maps, every read of the screen shows the picture where
+// the large view is; after Escape, from the moment the full-screen window
+// has gone, the panel's large view shows it too. On the program's one
+// display: the GPU draw serves one display a process.
+struct ScreenPictureJudge {
+  // Points of a grid over `area`, `columns` x `rows`, each in the middle of its cell.
+  static std::vector<vz::Point> Grid(const vz::Rect& area, int columns, int rows) {
+    std::vector<vz::Point> points;
+    for (int r = 0; r < rows; ++r)
+      for (int c = 0; c < columns; ++c) {
+        points.push_back({area.left + (2 * c + 1) * area.Width() / (2 * columns),
+                          area.top + (2 * r + 1) * area.Height() / (2 * rows)});
+      }
+    return points;
+  }
+  // Where the large view's picture lies on the screen: the camera's shape
+  // fitted into the view, as every draw places it.
+  static vz::Rect PictureOnScreen(VideoMainPanelWindow& panel) {
+    vz::Window* view = panel.mainScreenViewForTesting()->activeViewForTesting().container().window();
+    const vz::Point origin = view->ToScreen({0, 0});
+    const vz::Rect client = view->ClientRect();
+    const int width = std::min(client.Width(), client.Height() * 16 / 9);
+    const int height = std::min(client.Height(), client.Width() * 9 / 16);
+    return vz::Rect::FromXYWH(origin.x + (client.Width() - width) / 2, origin.y + (client.Height() - height) / 2,
+                              width, height);
+  }
+  // Which quarter of the picture each point shows (-1: none to judge: off
+  // the picture, under a control over the video, or too near an edge for
+  // a scaled picture's blending).
+  static std::vector<int> QuartersShown(VideoMainPanelWindow& panel, const std::vector<vz::Point>& points) {
+    constexpr int kMargin = 6;
+    vz::Window* view = panel.mainScreenViewForTesting()->activeViewForTesting().container().window();
+    const vz::Point origin = view->ToScreen({0, 0});
+    const vz::Rect picture = PictureOnScreen(panel);
+    const vz::Point middle{picture.left + picture.Width() / 2, picture.top + picture.Height() / 2};
+    std::vector<int> quarters;
+    for (const vz::Point& p : points) {
+      bool open = false;
+      for (const vz::Rect& r : view->UncoveredArea()) {
+        const vz::Rect on_screen = r.Offset(origin.x, origin.y);
+        open |= p.x >= on_screen.left + kMargin && p.x < on_screen.right - kMargin && p.y >= on_screen.top + kMargin &&
+                p.y < on_screen.bottom - kMargin;
+      }
+      const bool inside = p.x >= picture.left + kMargin && p.x < picture.right - kMargin &&
+                          p.y >= picture.top + kMargin && p.y < picture.bottom - kMargin &&
+                          std::abs(p.x - middle.x) > kMargin && std::abs(p.y - middle.y) > kMargin;
+      quarters.push_back(open && inside ? (p.y >= middle.y ? 2 : 0) + (p.x >= middle.x ? 1 : 0) : -1);
+    }
+    return quarters;
+  }
+  static bool Near(vz::Color a, vz::Color b) {
+    constexpr int kTolerance = 40;  // one draw's colour conversion and scaling against another's
+    for (int shift : {0, 8, 16}) {
+      if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > kTolerance) {
+        return false;
+      }
+    }
+    return true;
+  }
+  // "" when every read shows each quarter's colour at each point judged;
+  // else the first read that did not (`failed`: its index).
+  static std::string Judge(const std::vector<vz::ScreenRead>& reads, const std::vector<vz::Point>& points,
+                           const std::vector<int>& quarters, const vz::Color (&colours)[4], size_t* failed) {
+    for (size_t i = 0; i < reads.size(); ++i) {
+      int wrong = 0, judged = 0;
+      std::string example;
+      for (size_t p = 0; p < points.size(); ++p) {
+        if (quarters[p] < 0) continue;
+        // Another window over the large view shows itself.
+        if (std::any_of(reads[i].covered.begin(), reads[i].covered.end(),
+                        [&](const vz::Rect& r) { return r.Contains(points[p]); })) {
+          continue;
+        }
+        ++judged;
+        const vz::Color seen = reads[i].pixels[p], wanted = colours[quarters[p]];
+        if (Near(seen, wanted)) continue;
+        if (wrong++ == 0) {
+          std::ostringstream text;
+          text << "at " << points[p].x << "," << points[p].y << std::hex << " #" << (seen & 0xFFFFFF)
+               << " instead of #" << (wanted & 0xFFFFFF);
+          example = text.str();
+        }
+      }
+      if (wrong > 0) {
+        *failed = i;
+        return "read " + std::to_string(i + 1) + " of " + std::to_string(reads.size()) + ", " +
+               std::to_string(reads[i].ms_after_map) + " ms after the map: " + std::to_string(wrong) + " of " +
+               std::to_string(judged) + " points not the picture, the first " + example;
+      }
+    }
+    return "";
+  }
+  // A read's points as a picture, each a block at its place on `area`.
+  static vz::Image PointsPicture(const vz::ScreenRead& read, const std::vector<vz::Point>& points,
+                                 const vz::Rect& area) {
+    vz::Image picture(area.Width(), area.Height());
+    picture.FillForTesting(0xFF808080u);
+    for (size_t p = 0; p < points.size(); ++p)
+      for (int y = -4; y <= 4; ++y)
+        for (int x = -4; x <= 4; ++x) {
+          const int px = points[p].x - area.left + x, py = points[p].y - area.top + y;
+          if (px >= 0 && py >= 0 && px < area.Width() && py < area.Height()) picture.SetPixel(px, py, read.pixels[p]);
+        }
+    return picture;
+  }
+  // Judges the reads; for a person to look at (VZ_TEST_PICTURES), the
+  // screen right after the first read and the points of a read that failed.
+  static std::string JudgeAndKeep(const vz::ScreenFromMapWatcher& watcher, const std::vector<vz::Point>& points,
+                                  const std::vector<int>& quarters, const vz::Color (&colours)[4],
+                                  const std::string& name, const vz::Rect& screen) {
+    size_t failed = 0;
+    const std::string fault = Judge(watcher.reads(), points, quarters, colours, &failed);
+    const char* folder = std::getenv("VZ_TEST_PICTURES");
+    if (folder == nullptr || *folder == 0) return fault;
+    const std::string path = std::string(folder) + "/" + name;
+    if (watcher.first_screen()) watcher.first_screen()->WritePngFile(path + "-first-read.png");
+    if (!fault.empty()) {
+      PointsPicture(watcher.reads()[failed], points, screen).WritePngFile(path + "-failed-read.png");
+    }
+    return fault;
+  }
+};
+
+TEST_F(PanelDisplayTest, FromTheMapOnTheScreenShowsThePictureInFullScreenAndBackBareAndUnderManagers) {
+  using J = ScreenPictureJudge;
+  const vz::Rect screen = system_->ScreenBounds();
+  // (Under a manager that reparents the window is inside its frame.)
+  auto shown = [&](vz::Window* window) { return vz::ReadX11Cover(env_.display(), window->NativeId()).viewable; };
+  std::unique_ptr<vz::X11WindowManager> manager;
+  for (const std::string round : {"none", "metacity", "openbox", "twm"}) {
+    SCOPED_TRACE(round);
+    manager.reset();
+    std::string why;
+    if (round != "none") {
+      manager = vz::X11WindowManager::Start(round, env_.display(), 30000, &why);
+      if (!manager) VZ_SKIP_TEST_WITHOUT(vz::NeedsPackage(round)) << why;
+    }
+    PatternRenderService render(/*program_draws=*/true);
+    render.quadrants = true;
+    vz::FakeClock clock(1000);  // the overlay controls stay shown
+    auto panel = std::make_unique<VideoMainPanelWindow>(nullptr, &render, &client_, u"me", system_.get(), clock);
+    ASSERT_TRUE(panel->createVideoWindow(0, 0));
+    const std::vector<VideoRosterInfo> people = {Participant("me"), Participant("p1"), Participant("p2")};
+    for (size_t i = 0; i < people.size(); ++i) panel->mainView()->addVideoRoster(&people[i], i + 1 == people.size());
+    panel->window()->SetBounds(vz::Rect::FromXYWH(80, 60, 642, 480));
+    panel->refresh();
+
+    // The picture on the screen, frames coming as from a camera: each
+    // quarter's colour as this display's draws show it.
+    vz::Color colours[4] = {};
+    auto shows_quarters = [&] {
+      render.DeliverFrame();
+      system_->Sync();
+      if (!shown(panel->window())) return false;
+      const vz::Rect picture = J::PictureOnScreen(*panel);
+      for (int q = 0; q < 4; ++q) {
+        const vz::Point at{picture.left + picture.Width() * (q % 2 == 0 ? 3 : 5) / 8,
+                           picture.top + picture.Height() * (q < 2 ? 3 : 5) / 8};
+        std::optional<vz::Image> pixel =
+            vz::CaptureDisplayArea(env_.display().c_str(), vz::Rect::FromXYWH(at.x, at.y, 1, 1));
+        colours[q] = pixel ? pixel->GetPixel(0, 0) : 0;
+      }
+      for (int a = 0; a < 4; ++a)
+        for (int b = a + 1; b < 4; ++b)
+          if (J::Near(colours[a], colours[b])) return false;
+      return true;
+    };
+    ASSERT_TRUE(env_.RunUntil(loop_, shows_quarters, 60000)) << "the panel never showed the picture";
+    ASSERT_TRUE(env_.HoldsFor(loop_, shows_quarters, 300));
+    ASSERT_FALSE(render.live.empty());
+    std::string draws;
+    for (auto& [face, renderer] : render.live) {
+      draws += renderer->current_render_type() == CWinVideoRenderer::kRenderTypeGpu ? "gpu " : "software ";
+    }
+    SCOPED_TRACE("draws: " + draws);
+
+    // No frame comes from here on.
+    vz::ScreenFromMapWatch into;
+    into.instance = "VzFullScreenVideo";
+    into.points = J::Grid(screen, 20, 12);
+    vz::ScreenFromMapWatcher full_watcher(env_.display(), into);
+    panel->toggleFullScreen();
+    ASSERT_TRUE(panel->isFullScreen());
+    ASSERT_EQ(full_watcher.Result(loop_), "");
+    ASSERT_TRUE(Settle([&] { return shown(panel->fullScreenWindow()); }));
+    const std::vector<int> full_quarters = J::QuartersShown(*panel, into.points);
+    EXPECT_GE(std::count_if(full_quarters.begin(), full_quarters.end(), [](int q) { return q >= 0; }), 60);
+    EXPECT_EQ(J::JudgeAndKeep(full_watcher, into.points, full_quarters, colours, "full-screen-" + round, screen), "")
+        << "into full screen";
+
+    vz::ScreenFromMapWatch back;
+    back.window = panel->window()->NativeId();
+    back.points = J::Grid(panel->window()->bounds(), 16, 12);
+    vz::ScreenFromMapWatcher back_watcher(env_.display(), back);
+    panel->toggleFullScreen();
+    ASSERT_FALSE(panel->isFullScreen());
+    ASSERT_EQ(back_watcher.Result(loop_), "");
+    const std::vector<int> back_quarters = J::QuartersShown(*panel, back.points);
+    EXPECT_GE(std::count_if(back_quarters.begin(), back_quarters.end(), [](int q) { return q >= 0; }), 40);
+    EXPECT_EQ(J::JudgeAndKeep(back_watcher, back.points, back_quarters, colours, "full-screen-back-" + round, screen),
+              "")
+        << "back from full screen";
+    panel.reset();
+    EXPECT_TRUE(render.live.empty());
+  }
+}
 
 TEST_F(PanelDisplayTest, InsideAContainerItFillsItFollowsItsSizeAndClosesWhenItGoes) {
   const vz::Rect place = vz::Rect::FromXYWH(60, 40, 700, 520);

@@ -7,6 +7,7 @@
 #include "common/trace_client.h"
 #include "contracts/test_pattern.h"
 #include "video/devices/capture/test_camera.h"
+#include "video/engine/core/engine_clock.h"
 #include "video/engine/core/video_types.h"
 
 namespace {
@@ -69,7 +70,14 @@ VseResult CPictureCounterSink::DeliverSample(IVideoSample* sample) {
     return VSE_E_INVALIDARG;
   }
   const int64_t counter = ReadTestPatternCounter(luma.data(), w, w, h);
-  const double psnr = counter >= 0 ? TestPatternPsnr(luma.data(), w, w, h, static_cast<uint32_t>(counter),
+  bool measure = false;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    const uint32_t now = VZSE_::NowMs();
+    measure = (figures_.pictures + 1) % kLogEvery == 1 || figures_.measured == 0 || now - last_measure_ms_ >= kMeasureEveryMs;
+    if (measure) last_measure_ms_ = now;
+  }
+  const double psnr = counter >= 0 && measure ? TestPatternPsnr(luma.data(), w, w, h, static_cast<uint32_t>(counter),
                                                      kTestCameraWidth, kTestCameraHeight)
                                    : -1;
   Figures now;
@@ -77,10 +85,13 @@ VseResult CPictureCounterSink::DeliverSample(IVideoSample* sample) {
     std::lock_guard<std::mutex> hold(lock_);
     ++figures_.pictures;
     if (counter > figures_.last_counter) ++figures_.rising;
-    if (psnr > 30.0) ++figures_.sharp;
     figures_.last_counter = counter;
-    figures_.last_psnr = psnr;
-    if (figures_.pictures == 1 || psnr < figures_.min_psnr) figures_.min_psnr = psnr;
+    if (measure) {
+      ++figures_.measured;
+      if (psnr > 30.0) ++figures_.sharp;
+      figures_.last_psnr = psnr;
+      if (figures_.measured == 1 || psnr < figures_.min_psnr) figures_.min_psnr = psnr;
+    }
     figures_.width = w;
     figures_.height = h;
     now = figures_;

@@ -28,7 +28,7 @@ class NoSink : public IVideoClientSink {
   void OnVCNetworkIndication(int32_t) override {}
   void OnVCStatusNotification(int32_t) override {}
   void OnVCErrorNotification(int32_t, int32_t) override {}
-  void OnVCSendingProcess(int32_t) override {}
+  void OnVCSendingProcess(VideoSendingProgress) override {}
   void OnVCConnectCamera(IVideoCapDevice*, int32_t) override {}
   void OnVCMyStatusChanged(int32_t) override {}
   void GetChiefSender() override {}

@@ -279,14 +279,14 @@ int32_t CVideoClientController::StartMyVideo(IVideoCapDevice* device, uint32_t d
   if (source_channel_ == nullptr) return 3;
   if (device == nullptr) return 4;
   sending_delay_seconds_ = delaySeconds + 1;
-  sink_->OnVCSendingProcess(0);
+  sink_->OnVCSendingProcess(VideoSendingProgress::kStarting);
   if (capture_engine_ == nullptr) {
     IVideoCapEngine* engine = nullptr;
     const int32_t chosen = ChooseCapability(device, true, &capture_capability_);
     if (chosen != 0 || CreateVideoCapEngine(device, &capture_capability_, allocator_, &engine) != VSE_S_OK ||
         engine == nullptr) {
       sink_->OnVCConnectCamera(device, 0);
-      sink_->OnVCSendingProcess(3);
+      sink_->OnVCSendingProcess(VideoSendingProgress::kCameraFailed);
       if (chosen != 0) {
         VZ_LOG_ERROR("GetAcceptableCameraCapability fail");
       } else {
@@ -326,10 +326,10 @@ int32_t CVideoClientController::OnStarted(IVideoCapDevice* device, int32_t resul
   std::lock_guard<std::recursive_mutex> hold(lock_);
   if (capture_engine_ == nullptr || my_info_ == nullptr || my_info_->videoStatus != kVideoSending) return 0;
   if (result != 0) {
-    sink_->OnVCSendingProcess(3);
+    sink_->OnVCSendingProcess(VideoSendingProgress::kCameraFailed);
     SendSelfStatus(kVideoOff);
   } else if (self_video_output_ == 0) {
-    sink_->OnVCSendingProcess(1);
+    sink_->OnVCSendingProcess(VideoSendingProgress::kCameraStarted);
     self_video_output_ = 1;
   }
   return 0;
@@ -357,7 +357,7 @@ void CVideoClientController::RunSendingDelayTick() {
     ++self_video_output_;
   } else if (self_video_output_ == sending_delay_seconds_) {
     VZ_LOG("TIMER_SENDING_DELAY, start to send");
-    sink_->OnVCSendingProcess(2);
+    sink_->OnVCSendingProcess(VideoSendingProgress::kSending);
     SendSelfStatus(kVideoSending);
     SwitchDataSending();
     ++self_video_output_;  // once
@@ -408,7 +408,7 @@ int32_t CVideoClientController::StopMyVideo() {
     if (my_info_ != nullptr) my_info_->videoStatus = kVideoOff;
     self_video_output_ = 0;
   }
-  sink_->OnVCSendingProcess(4);
+  sink_->OnVCSendingProcess(VideoSendingProgress::kStopped);
   ReleaseCaptureEngine();
   SwitchDataSending();
   return 0;

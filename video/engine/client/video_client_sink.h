@@ -7,6 +7,15 @@
 
 class IVideoCapDevice;
 
+// How far the start of my own video got, as the client reports it.
+enum class VideoSendingProgress : int32_t {
+  kStarting = 0,       // asked to start: the camera is being opened
+  kCameraStarted = 1,  // the camera gives pictures (they go out after the sending delay)
+  kSending = 2,        // the sending delay passed: my pictures go out
+  kCameraFailed = 3,   // the camera could not be opened or started
+  kStopped = 4,        // my video was stopped
+};
+
 class IVideoClientSink {
  public:
   virtual void OnJoinVideoConference(int32_t result) = 0;
@@ -23,8 +32,7 @@ class IVideoClientSink {
   // 0 idle, 1 connecting or reconnecting, 2 joined, 4 left.
   virtual void OnVCStatusNotification(int32_t status) = 0;
   virtual void OnVCErrorNotification(int32_t code, int32_t codetype) = 0;
-  // 0 starting, 1 camera started, 2 sending, 3 camera failed, 4 stopped.
-  virtual void OnVCSendingProcess(int32_t status) = 0;
+  virtual void OnVCSendingProcess(VideoSendingProgress progress) = 0;
   virtual void OnVCConnectCamera(IVideoCapDevice* device, int32_t connected) = 0;
   virtual void OnVCMyStatusChanged(int32_t newState) = 0;
   virtual void GetChiefSender() = 0;

@@ -223,7 +223,7 @@ void CVideoController::DropViews() {
 
 bool CVideoController::ViewFiguresForTesting(const std::string& rosterId, int64_t* pictures,
                                              int64_t* last_counter, int64_t* rising, double* min_psnr,
-                                             int64_t* sharp) {
+                                             int64_t* sharp, int64_t* measured) {
   auto found = views_.find(rosterId);
   if (found == views_.end()) return false;
   const CPictureCounterSink::Figures f = found->second->figures();
@@ -232,6 +232,7 @@ bool CVideoController::ViewFiguresForTesting(const std::string& rosterId, int64_
   *rising = f.rising;
   *min_psnr = f.min_psnr;
   if (sharp != nullptr) *sharp = f.sharp;
+  if (measured != nullptr) *measured = f.measured;
   return true;
 }
 
@@ -415,8 +416,11 @@ void CVideoController::OnVCErrorNotification(int32_t code, int32_t codetype) {
   if (sink_ != nullptr) Post(WMVC_ERROR, static_cast<uintptr_t>(code), codetype);
 }
 
-void CVideoController::OnVCSendingProcess(int32_t status) {
-  if (status == 1 || status == 4) Post(WMVC_SENDING, status == 1 ? 1 : 0, 0);
+void CVideoController::OnVCSendingProcess(VideoSendingProgress progress) {
+  // WMVC_SENDING's wParam: 1 my camera started, 0 my video stopped.
+  if (progress == VideoSendingProgress::kCameraStarted || progress == VideoSendingProgress::kStopped) {
+    Post(WMVC_SENDING, progress == VideoSendingProgress::kCameraStarted ? 1 : 0, 0);
+  }
 }
 
 void CVideoController::OnVCConnectCamera(IVideoCapDevice*, int32_t connected) {

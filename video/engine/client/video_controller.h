@@ -115,7 +115,8 @@ class CVideoController : public IAVProvider,
   CVideoClientController* client() const { return client_.load(); }
   // The picture counter showing a participant; false when there is none.
   bool ViewFiguresForTesting(const std::string& rosterId, int64_t* pictures, int64_t* last_counter,
-                             int64_t* rising, double* min_psnr, int64_t* sharp = nullptr);
+                             int64_t* rising, double* min_psnr, int64_t* sharp = nullptr,
+                             int64_t* measured = nullptr);
   const MeetConfig& meet_config() const { return meet_config_; }
 
   // CAppThread (owner thread). Stop drops the batches of changes with the
@@ -136,7 +137,7 @@ class CVideoController : public IAVProvider,
   void OnVCNetworkIndication(int32_t value) override;
   void OnVCStatusNotification(int32_t status) override;
   void OnVCErrorNotification(int32_t code, int32_t codetype) override;
-  void OnVCSendingProcess(int32_t status) override;
+  void OnVCSendingProcess(VideoSendingProgress progress) override;
   void OnVCConnectCamera(IVideoCapDevice* device, int32_t connected) override;
   void OnVCMyStatusChanged(int32_t newState) override;
   void GetChiefSender() override;

@@ -13,6 +13,7 @@
 #include <random>
 #include <vector>
 
+#include "platform/big_endian.h"
 #include "video/engine/core/engine_clock.h"
 #include "video/engine/core/vz_video_sample_allocator.h"
 #include "video/engine/receive/vz_video_listen_channel.h"
@@ -23,6 +24,7 @@
 namespace {
 
 constexpr int kW = 1280, kH = 720, kFrames = 60;
+constexpr uint64_t kFrameMs = 33;  // a camera's 30 frames a second
 constexpr uint32_t kSsrc = 0xBE4C0001;
 
 struct Capture final : IVideoPacketTransport {
@@ -145,6 +147,8 @@ void BM_ReceivePath720p(benchmark::State& state) {
   counter->AddRef();
   NullOwner owner;
   int64_t recovered = 0;
+  VZSE_::FakeEngineClock clock;
+  VZSE_::EngineClock* previous = VZSE_::SetEngineClockForTest(&clock);
   for (auto _ : state) {
     state.PauseTiming();
     auto* channel = new CVzVideoListenChannel(&owner, kSsrc, nullptr, allocator);
@@ -159,8 +163,19 @@ void BM_ReceivePath720p(benchmark::State& state) {
     // repair and assembly alone then.
     if (loss > 0) channel->SetDecodeEnabled(false);
     state.ResumeTiming();
+    // The frames come at the camera's pace (the engine clock steps a frame
+    // time at each new RTP time stamp), as a live stream's do: the
+    // channel's decode budget holds a stream faster than a camera.
     uint32_t t = 0;
-    for (const auto* p : arriving) channel->InputPacket(p->data(), static_cast<int32_t>(p->size()), t += 4, 0);
+    uint32_t stamp = 0;
+    for (const auto* p : arriving) {
+      const uint32_t packet_stamp = vz::Load32(p->data() + 4);
+      if (packet_stamp != stamp) {
+        stamp = packet_stamp;
+        clock.AdvanceMs(kFrameMs);
+      }
+      channel->InputPacket(p->data(), static_cast<int32_t>(p->size()), t += 4, 0);
+    }
     channel->DecodeNow();
     state.PauseTiming();
     recovered = static_cast<int64_t>(channel->session()->stats().packets_recovered);
@@ -175,6 +190,7 @@ void BM_ReceivePath720p(benchmark::State& state) {
   state.counters["recovered"] = static_cast<double>(recovered);
   counter->Release();
   allocator->Release();
+  VZSE_::SetEngineClockForTest(previous);
 }
 BENCHMARK(BM_ReceivePath720p)->Arg(0)->Arg(5)->Unit(benchmark::kMillisecond);
 

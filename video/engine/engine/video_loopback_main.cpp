@@ -2,16 +2,26 @@
 // 20 % packet loss; prints what was sent, received, recovered and lost.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 
 #include "video/engine/engine/video_loopback.h"
 
 int main(int argc, char** argv) {
+  constexpr char kUsage[] = "usage: video_loopback [frames] [seed]\n";
+  if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::printf("%s", kUsage);
+    return 0;
+  }
+  if (argc > 1 && argv[1][0] == '-') {
+    std::fprintf(stderr, "video_loopback: unknown option \"%s\"\n%s", argv[1], kUsage);
+    return 2;
+  }
   LoopbackOptions options;
   if (argc > 1) options.frames = std::atoi(argv[1]);
   if (argc > 2) options.seed = static_cast<uint32_t>(std::strtoul(argv[2], nullptr, 10));
   if (options.frames <= 0) {
-    std::fprintf(stderr, "usage: video_loopback [frames] [seed]\n");
+    std::fprintf(stderr, "%s", kUsage);
     return 2;
   }
   int status = 0;

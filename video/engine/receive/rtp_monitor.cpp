@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/budgeted_log.h"
 #include "common/trace_client.h"
 #include "platform/big_endian.h"
 #include "video/engine/core/engine_clock.h"
@@ -44,10 +45,11 @@ bool CVseRtpMonitor::Analyse(const uint8_t* packet, int32_t length, uint32_t rec
   const uint8_t* element = nullptr;
   int element_length = 0;
   // The element's length comes from the network: one too short to hold the
-  // counter and the send time counts as absent.
+  // counter and the send time counts as absent (a line within a budget: a
+  // sender may leave it out of every packet).
   if (!vz::rtp::FindOneByteElement(packet, length, kTimingElementId, &element, &element_length) ||
       element_length < kTimingElementMinLength) {
-    VZ_LOG_ERROR("lret >= 0");
+    VZ_LOG_BUDGETED("lret >= 0");
     return false;
   }
   const uint16_t counter = vz::Load16(element + 1);

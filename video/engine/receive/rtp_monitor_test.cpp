@@ -130,7 +130,7 @@ TEST_F(RtpMonitorTest, PacketsWithoutTimingElementFeedOnlyTheJitter) {
   no_timing.rtp_ts = 200 * 90;
   packet = MakePacket(no_timing);
   EXPECT_EQ(monitor->InputReceivedRtpData(packet.data(), static_cast<int32_t>(packet.size()), 1520), VSE_S_OK);
-  EXPECT_EQ(log.Count("*** ERROR ****** >lret >= 0<"), 1u);
+  EXPECT_EQ(log.Count(">lret >= 0"), 1u);
   EXPECT_EQ(log.Count("CVseRtpMonitor::"), 1u);
   EXPECT_EQ(monitor->GetJitter(), 10 + (160 - 10) / 16);
   EXPECT_EQ(monitor->GetAnalysedCount(), 0u);

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "common/budgeted_log.h"
 #include "common/trace_client.h"
 #include "video/devices/color/video_format_converter.h"
 #include "video/engine/core/video_types.h"
@@ -167,14 +168,14 @@ VseResult CVzH264SvcDecoder::DecodeFrame(uint32_t time_stamp, const uint8_t* dat
   int32_t status = codec_->DecodeFrame(data, length, planes, &info);
   if (status != 0) {
     HandleLoss(status);
-    VZ_LOG_WARN("failed,uiTimeStamp=%d iLen=%d ret=%d", static_cast<int32_t>(time_stamp), length, status);
+    VZ_LOG_BUDGETED("failed,uiTimeStamp=%d iLen=%d ret=%d", static_cast<int32_t>(time_stamp), length, status);
     return VSE_E_FAIL;
   }
   status = codec_->DecodeFrame(nullptr, 0, planes, &info);
   HandleLoss(status);
   HandleReport(status);
   if (status != 0) {
-    VZ_LOG_WARN("failed,uiTimeStamp=%d iLen=%d ret=%d", static_cast<int32_t>(time_stamp), length, status);
+    VZ_LOG_BUDGETED("failed,uiTimeStamp=%d iLen=%d ret=%d", static_cast<int32_t>(time_stamp), length, status);
     return VSE_E_FAIL;
   }
   if (info.picture_ready != 1) return VSE_S_OK;

@@ -112,9 +112,11 @@ VseResult CVzVideoListenChannel::Initialize(int32_t render_video_type, int32_t d
   data_timer_started_ = false;
   if (lctm_ != 0 && data_thread) {
     thread_ = std::make_unique<VZSE_::ComTaskThread>();
+    data_thread_ = thread_.get();
     if (thread_->Create(this, 1) != VSE_S_OK) {
       VZ_LOG_ERROR("create data thread fail");
       thread_.reset();
+      data_thread_ = nullptr;
     }
   }
   timer_ = std::make_unique<CVzTimer>();
@@ -172,6 +174,7 @@ void CVzVideoListenChannel::ReleaseResources() {
     std::lock_guard<std::mutex> lock(queue_lock_);
     media_queue_.clear();
     aux_queue_.clear();
+    signal_posted_ = false;
   }
   if (decoder_) decoder_->Uninit();
   decoder_.reset();
@@ -370,6 +373,7 @@ VseResult CVzVideoListenChannel::InputPacket(const uint8_t* data, int32_t length
     return VSE_S_OK;
   }
   bool stored = false;
+  bool wake = false;
   {
     std::lock_guard<std::mutex> lock(queue_lock_);
     std::deque<QueuedPacket>& queue = packet_type == 0 ? media_queue_ : aux_queue_;
@@ -378,48 +382,72 @@ VseResult CVzVideoListenChannel::InputPacket(const uint8_t* data, int32_t length
       queue.push_back(QueuedPacket{std::vector<uint8_t>(data, data + length), receive_ms});
       stored = true;
     }
+    // One wake-up while packets wait: the data thread takes every packet
+    // queued by then (a thread woken per packet costs more than the packet).
+    if (!signal_posted_) {
+      signal_posted_ = true;
+      wake = true;
+    }
+  }
+  if (wake && !PostReadSignal(thread_.get()) && thread_) {
+    // Not on its way: the next packet tries again.
+    std::lock_guard<std::mutex> lock(queue_lock_);
+    signal_posted_ = false;
   }
   if (stored) {
     buffer_full_ = false;
-    PostReadSignal();
     if (packet_type == 0) CheckOverTimeData(data, length);
   } else {
-    PostReadSignal();
     buffer_full_ = true;
   }
   return VSE_S_OK;
 }
 
-void CVzVideoListenChannel::PostReadSignal() {
-  if (!thread_) return;  // driven by hand
-  if (thread_->GetEventQueue()->PostEvent(new ReadSignal(this)) != VSE_S_OK) {
+bool CVzVideoListenChannel::PostReadSignal(VZSE_::ComTaskThread* thread) {
+  if (thread == nullptr) return false;  // driven by hand
+  if (thread->GetEventQueue()->PostEvent(new ReadSignal(this)) != VSE_S_OK) {
     VZ_LOG_ERROR("pEventQueue");
+    return false;
   }
+  return true;
 }
 
 void CVzVideoListenChannel::OnReadSignal() {
   if (stopping_) return;
-  if (!data_timer_started_ && thread_ && thread_->GetTimerQueue()) {
+  VZSE_::ComTaskThread* const self = data_thread_;
+  if (!data_timer_started_ && self && self->GetTimerQueue()) {
     data_timer_started_ = true;
-    thread_->GetTimerQueue()->Schedule(this, nullptr, VZSE_::TimeValue(0, 15000), 0);
+    self->GetTimerQueue()->Schedule(this, nullptr, VZSE_::TimeValue(0, 15000), 0);
   }
-  QueuedPacket media, aux;
-  bool have_media = false, have_aux = false;
-  {
+  for (int round = 0; round < kPacketsPerWakeUp && !stopping_; ++round) {
+    QueuedPacket media, aux;
+    bool have_media = false, have_aux = false;
+    {
+      std::lock_guard<std::mutex> lock(queue_lock_);
+      if (!media_queue_.empty()) {
+        media = std::move(media_queue_.front());
+        media_queue_.pop_front();
+        have_media = true;
+      }
+      if (!aux_queue_.empty()) {
+        aux = std::move(aux_queue_.front());
+        aux_queue_.pop_front();
+        have_aux = true;
+      }
+      // Seen empty under the lock: the next packet queued wakes the thread.
+      if (!have_media && !have_aux) {
+        signal_posted_ = false;
+        return;
+      }
+    }
+    if (have_media) InputReceivedData(0, media.receive_ms, media.data.data(), static_cast<int32_t>(media.data.size()));
+    if (have_aux) InputReceivedData(1, aux.receive_ms, aux.data.data(), static_cast<int32_t>(aux.data.size()));
+  }
+  // More wait: they are taken at the next wake-up, after the timers.
+  if (!PostReadSignal(self) && self) {
     std::lock_guard<std::mutex> lock(queue_lock_);
-    if (!media_queue_.empty()) {
-      media = std::move(media_queue_.front());
-      media_queue_.pop_front();
-      have_media = true;
-    }
-    if (!aux_queue_.empty()) {
-      aux = std::move(aux_queue_.front());
-      aux_queue_.pop_front();
-      have_aux = true;
-    }
+    signal_posted_ = false;
   }
-  if (have_media) InputReceivedData(0, media.receive_ms, media.data.data(), static_cast<int32_t>(media.data.size()));
-  if (have_aux) InputReceivedData(1, aux.receive_ms, aux.data.data(), static_cast<int32_t>(aux.data.size()));
 }
 
 void CVzVideoListenChannel::ProcessQueuedPacketsForTesting() {
@@ -619,6 +647,7 @@ void CVzVideoListenChannel::DecodeAndRender(bool force) {
   // Modes 0 and 1 wait for the frame's play time before decoding it; mode 2
   // waits before showing the picture.
   if (lctm_ != 2 && !DueNow(frame.key, &frame.play_time_known, &frame.play_time_ms)) return;
+  const bool key_frame = BeginsKeyFrame(frame);
   const int32_t length = PopFrame(frame);
   const uint32_t key = frame.key;
   have_decoded_key_ = true;
@@ -630,10 +659,61 @@ void CVzVideoListenChannel::DecodeAndRender(bool force) {
     return;
   }
   if (length > 0 && decode_enabled_ && decoder_) {
+    if (!WithinDecodeBudget(key_frame)) return;
     decoding_from_rtp_ = true;
     const VseResult r = decoder_->DecodeFrame(key, decode_buffer_.data(), length);
-    if (r != VSE_S_OK) VZ_LOG_ERROR("DecodeFrame failed, ret=0x%08x ts=%u len=%d", r, key, length);
+    // A sender's every frame may fail (the decoder says why, within its
+    // own budget): a line per frame would fill the log.
+    if (r != VSE_S_OK) VZ_LOG_BUDGETED("DecodeFrame failed, ret=0x%08x ts=%u len=%d", r, key, length);
   }
+}
+
+bool CVzVideoListenChannel::BeginsKeyFrame(const EncodedFrame& frame) {
+  for (const Layer& layer : frame.layers) {
+    if (layer.payload->length() <= 4) continue;
+    const int type = NalTypeOf(layer.payload->data()[4]);
+    if (type == kNalSliceIdr || type == kNalSequenceParameterSet) return true;
+  }
+  return false;
+}
+
+bool CVzVideoListenChannel::WithinDecodeBudget(bool key_frame) {
+  const uint32_t now = NowMs();
+  if (!offered_any_) {
+    offered_any_ = true;
+    last_overrun_ms_ = now;
+  }
+  // Every frame offered counts against a camera's pace, decoded or not; a
+  // stream not yet proven against the new stream's smaller burst too.
+  bool within = decode_budget_.Take(now);
+  if (!proven_ && !new_stream_budget_.Take(now)) within = false;
+  if (!within) last_overrun_ms_ = now;
+  const bool kept_pace = now - last_overrun_ms_ >= kEarnBackMs;
+  if (held_ && kept_pace) {
+    VZ_LOG_BUDGETED("stream %u keeps a camera's pace again: decoded from its next key frame", ssrc_);
+    held_ = false;
+  }
+  if (kept_pace) proven_ = true;
+  if (held_) {
+    // A picture now and then; the frames after it are not decoded.
+    if (key_frame && held_keys_.Take(now)) return true;
+    ++budget_dropped_frames_;
+    return false;
+  }
+  if (within && (!decode_awaits_key_ || key_frame)) {
+    decode_awaits_key_ = false;
+    return true;
+  }
+  if (!within) {
+    VZ_LOG_BUDGETED("stream %u sends frames faster than a camera: held, not decoded up to a key frame", ssrc_);
+    held_ = true;
+  }
+  // Frames were dropped since the last key frame decoded: the next one is
+  // asked for (within the request throttle).
+  decode_awaits_key_ = true;
+  RequestKeyFrame();
+  ++budget_dropped_frames_;
+  return false;
 }
 
 int32_t CVzVideoListenChannel::PopFrame(const EncodedFrame& frame) {
@@ -820,6 +900,13 @@ void CVzVideoListenChannel::ReportDecoderEvent(const uint8_t* block) {
   if (block == nullptr) return;
   vz::rtcp::Feedback12 value;
   for (int i = 0; i < 3; ++i) value.words[i] = vz::Load32(block + 4 * i);
+  const uint32_t now = NowMs();
+  {
+    std::lock_guard<std::mutex> lock(request_lock_);
+    if (event_reported_once_ && now - last_event_ms_ < kRequestThrottleMs) return;
+    event_reported_once_ = true;
+    last_event_ms_ = now;
+  }
   if (owner_) owner_->ReportDecoderEvent(ssrc_, &value);
 }
 

@@ -28,6 +28,7 @@
 #include <mutex>
 #include <vector>
 
+#include "common/rate_limiter.h"
 #include "video/engine/core/com_task_thread.h"
 #include "video/engine/core/engine_callbacks.h"
 #include "video/engine/core/engine_object.h"
@@ -133,6 +134,26 @@ class CVzVideoListenChannel final : public TEngineObject<IVideoListenChannel>,
   static constexpr uint32_t kBehindSpanMs = 500;
   static constexpr uint32_t kDownGradeMs = 1000;
   static constexpr uint32_t kUpGradeMs = 3000;
+  // The frames a stream may have decoded: a camera's top rate (30 a second)
+  // with half a second of them at once, for a channel catching up. A stream
+  // past it sends faster than a camera: it is held, its frames not decoded
+  // but a key frame every kHeldKeyEveryMs (a picture now and then, asked
+  // for), until its frames have kept within the camera's pace for
+  // kEarnBackMs; then it has its whole budget again from its next key frame.
+  // Decoding costs what a camera may send, and a flooding stream far less,
+  // whatever a sender sends.
+  // A stream new to the channel has not shown it keeps a camera's pace:
+  // until it has for kEarnBackMs its frames may come kNewStreamBurstFrames
+  // at once (a live stream's start brings no backlog), so that a stream
+  // flooding from its first frame costs a few pictures, not a catch-up's.
+  static constexpr uint32_t kDecodeBurstFrames = 15;
+  static constexpr uint32_t kNewStreamBurstFrames = 4;
+  static constexpr uint64_t kDecodeFrameEveryMs = 33;
+  static constexpr uint64_t kHeldKeyEveryMs = 500;
+  static constexpr uint32_t kEarnBackMs = 1000;
+  // Queued packets the data thread handles for one wake-up before it lets
+  // its timers run.
+  static constexpr int kPacketsPerWakeUp = 64;
   static constexpr int32_t kDecodeBufferBytes = 1 << 20;
   static constexpr int32_t kMaxBufferedPackets = 500;
   // A frame or picture due further ahead than this waits.
@@ -219,6 +240,10 @@ class CVzVideoListenChannel final : public TEngineObject<IVideoListenChannel>,
   uint64_t dropped_layer_packets_for_testing() const { return dropped_layers_.load(); }
   // NAL units that came after their frame was decoded.
   uint64_t late_units() const { return late_units_.load(); }
+  // Frames not decoded for the decode budget (kDecodeBurstFrames).
+  uint64_t budget_dropped_frames() const { return budget_dropped_frames_.load(); }
+  // Whether the stream is held for sending faster than a camera (data side).
+  bool held_for_testing() const { return held_; }
   // Payload blocks back in the channel's pool, ready for the next units.
   int32_t free_payload_blocks_for_testing() { return payload_pool_.FreeCountForTesting(); }
   const CMMRTPSession4SVC* session() const { return session_; }
@@ -275,7 +300,9 @@ class CVzVideoListenChannel final : public TEngineObject<IVideoListenChannel>,
   void OnTimer(const VZSE_::TimeValue& now, void* argument) override;
 
   VseResult InputReceivedData(int32_t type, uint32_t receive_ms, const uint8_t* data, int32_t length);
-  void PostReadSignal();
+  // Posts to `thread`'s queue; false when it refused it (or there is no
+  // thread).
+  bool PostReadSignal(VZSE_::ComTaskThread* thread);
   void OnReadSignal();
   void CheckOverTimeData(const uint8_t* data, int32_t length);
   void DecodeAndRender(bool force);
@@ -291,6 +318,11 @@ class CVzVideoListenChannel final : public TEngineObject<IVideoListenChannel>,
   // Concatenates the frame's layers into the decode buffer; its length, or
   // -1 when they do not fit.
   int32_t PopFrame(const EncodedFrame& frame);
+  // Whether `frame` begins a key frame (an IDR slice or a parameter set).
+  static bool BeginsKeyFrame(const EncodedFrame& frame);
+  // Whether a frame may be decoded now (the decode budget, the hold); a key
+  // frame ends the wait that running out began.
+  bool WithinDecodeBudget(bool key_frame);
   void ClearTooOldFrames();
   void Deliver(IVideoSample* sample);
   void NoteSize(int32_t width, int32_t height, IVideoSample* sample, uint32_t color);
@@ -344,7 +376,23 @@ class CVzVideoListenChannel final : public TEngineObject<IVideoListenChannel>,
   uint32_t last_decoded_key_ = 0;
   std::atomic<uint64_t> dropped_layers_{0};
   std::atomic<uint64_t> late_units_{0};
+  // The decode budget (data thread): every frame offered takes from it;
+  // once it ran out the stream is held (only a key frame now and then) and
+  // its frames wait for a key frame.
+  vz::RateLimiter decode_budget_{vz::RateLimit{kDecodeBurstFrames, kDecodeFrameEveryMs, 1}};
+  vz::RateLimiter new_stream_budget_{vz::RateLimit{kNewStreamBurstFrames, kDecodeFrameEveryMs, 1}};
+  vz::RateLimiter held_keys_{vz::RateLimit{1, kHeldKeyEveryMs, 1}};
+  bool decode_awaits_key_ = false;
+  bool held_ = false;
+  bool proven_ = false;  // kept a camera's pace for kEarnBackMs
+  bool offered_any_ = false;
+  uint32_t last_overrun_ms_ = 0;  // the first frame's time until one overran
+  std::atomic<uint64_t> budget_dropped_frames_{0};
   std::unique_ptr<VZSE_::ComTaskThread> thread_;
+  // The data thread's own object, for what runs on that thread: it lives as
+  // long as the thread runs, where thread_ is the owner's and Uninitialize
+  // takes it from another thread.
+  VZSE_::ComTaskThread* data_thread_ = nullptr;
   std::atomic<bool> stopping_{false};
   bool data_timer_started_ = false;
 
@@ -354,16 +402,19 @@ class CVzVideoListenChannel final : public TEngineObject<IVideoListenChannel>,
   std::deque<QueuedPacket> aux_queue_;
   size_t max_media_packets_ = kMaxBufferedPackets;
   std::atomic<bool> buffer_full_{false};
+  bool signal_posted_ = false;  // a read signal is on its way to the data thread
 
   // Layer grading (transport thread).
   std::atomic<bool> drop_t1_{false}, drop_t2_{false};
   bool behind_running_ = false, caught_up_running_ = false;
   uint32_t behind_start_ = 0, caught_up_start_ = 0;
 
-  // Requests to the engine.
+  // Requests to the engine, and the decoder's event reports to the sender:
+  // each at most one per kRequestThrottleMs (a sender whose every frame
+  // fails to decode would otherwise have one sent back per frame).
   std::mutex request_lock_;
-  bool key_requested_once_ = false, refresh_requested_once_ = false;
-  uint32_t last_key_request_ms_ = 0, last_refresh_ms_ = 0;
+  bool key_requested_once_ = false, refresh_requested_once_ = false, event_reported_once_ = false;
+  uint32_t last_key_request_ms_ = 0, last_refresh_ms_ = 0, last_event_ms_ = 0;
 
   // Reports for the 30 ms timer.
   std::unique_ptr<CVzTimer> timer_;

@@ -227,6 +227,127 @@ TEST_F(ListenChannelTest, ASteadyStreamReusesItsPayloadBlocks) {
   EXPECT_LE(channel_->free_payload_blocks_for_testing(), 6);
 }
 
+// A sender's frames are decoded at a camera's pace at most: once it kept
+// that pace for kEarnBackMs (a new stream: a few at once), half a second of
+// them at once, then one per kDecodeFrameEveryMs. Past that the stream is
+// held: a key frame now and then (kHeldKeyEveryMs) and nothing after it,
+// until its frames kept a camera's pace for kEarnBackMs; then its next key
+// frame and the frames after it are decoded. A key frame is asked for when
+// the budget runs out, and again once it is earned back.
+TEST_F(ListenChannelTest, AStreamFasterThanACameraIsHeldUntilItKeepsACamerasPace) {
+  using Channel = CVzVideoListenChannel;
+  Open(0);
+  constexpr uint32_t kBurst = Channel::kDecodeBurstFrames;
+  uint16_t seq = 1;
+  uint32_t ts = 90000;
+  const auto frame = [&](uint8_t nal) {
+    ts += 3000;
+    return Send(Packet(seq++, ts, nal, "unit"));
+  };
+  const uint64_t pace = Channel::kDecodeFrameEveryMs + 1;
+  // A camera's pace for kEarnBackMs proves the stream: from then on it may
+  // catch up the whole burst at once.
+  ASSERT_EQ(frame(0x65), VSE_S_OK);
+  uint32_t paced = 0;
+  for (uint64_t waited = 0; waited <= Channel::kEarnBackMs + pace; waited += pace, ++paced) {
+    clock_.AdvanceMs(pace);
+    ASSERT_EQ(frame(0x61), VSE_S_OK);
+  }
+  ASSERT_EQ(g_decoder->decoded.size(), paced);  // the last waits for the next
+  g_decoder->decoded.clear();
+  clock_.AdvanceMs(pace);  // the budget whole again
+  // All at once: the burst and the next frame's first unit, which holds
+  // the one before it back until it begins.
+  for (uint32_t f = 0; f < kBurst + 40; ++f) ASSERT_EQ(frame(0x61), VSE_S_OK) << f;
+  EXPECT_EQ(g_decoder->decoded.size(), kBurst);
+  EXPECT_TRUE(channel_->held_for_testing());
+  EXPECT_EQ(owner_.key_frames, std::vector<uint32_t>({kSsrc}));
+  // Held, and still flooding: the first key frame is decoded, not the frame
+  // after it, nor a second key frame within kHeldKeyEveryMs.
+  ASSERT_EQ(frame(0x65), VSE_S_OK);
+  ASSERT_EQ(frame(0x61), VSE_S_OK);
+  ASSERT_EQ(frame(0x65), VSE_S_OK);
+  ASSERT_EQ(frame(0x61), VSE_S_OK);
+  ASSERT_EQ(g_decoder->decoded.size(), kBurst + 1);
+  EXPECT_EQ(Decoded(kBurst), kStart + "\x65unit");
+  clock_.AdvanceMs(Channel::kHeldKeyEveryMs);
+  ASSERT_EQ(frame(0x65), VSE_S_OK);
+  ASSERT_EQ(frame(0x61), VSE_S_OK);
+  EXPECT_EQ(g_decoder->decoded.size(), kBurst + 2) << "a key frame every kHeldKeyEveryMs while held";
+  // A camera's pace from here: held for kEarnBackMs after the last frame
+  // past the budget, key frames and all.
+  for (uint64_t waited = Channel::kHeldKeyEveryMs; waited + pace < Channel::kEarnBackMs; waited += pace) {
+    clock_.AdvanceMs(pace);
+    ASSERT_EQ(frame(0x61), VSE_S_OK);
+  }
+  EXPECT_TRUE(channel_->held_for_testing());
+  EXPECT_EQ(g_decoder->decoded.size(), kBurst + 2) << "decoded while held";
+  // Earned back: the frames wait for a key frame, which is asked for again.
+  clock_.AdvanceMs(2 * pace);
+  ASSERT_EQ(frame(0x61), VSE_S_OK);
+  ASSERT_EQ(frame(0x61), VSE_S_OK);
+  EXPECT_FALSE(channel_->held_for_testing());
+  EXPECT_EQ(g_decoder->decoded.size(), kBurst + 2);
+  EXPECT_EQ(owner_.key_frames.size(), 2u);
+  for (const uint8_t nal : {0x65, 0x61, 0x61, 0x61}) {
+    clock_.AdvanceMs(pace);
+    ASSERT_EQ(frame(nal), VSE_S_OK);
+  }
+  EXPECT_EQ(g_decoder->decoded.size(), kBurst + 2 + 3) << "the key frame and the frames after it";
+  EXPECT_EQ(Decoded(kBurst + 2), kStart + "\x65unit");
+}
+
+// The budget, the hold and the decoder's event reports are each stream's
+// own: one stream flooding leaves another's frames and reports as they were.
+TEST_F(ListenChannelTest, EachStreamHasItsOwnBudgetAndThrottles) {
+  Open(0);
+  FakeDecoder* flooded = g_decoder;
+  IVideoDecoderSink* flooded_sink = g_sink;
+  constexpr uint32_t kOther = kSsrc + 1;
+  auto* other = new CVzVideoListenChannel(&owner_, kOther, nullptr, allocator_);
+  other->AddRef();
+  ASSERT_EQ(other->Initialize(7, 1, 0, false), VSE_S_OK);
+  FakeDecoder* honest = g_decoder;
+  IVideoDecoderSink* honest_sink = g_sink;
+  uint16_t seq = 1;
+  uint32_t ts = 90000;
+  for (uint32_t f = 0; f < 3 * CVzVideoListenChannel::kDecodeBurstFrames; ++f) {
+    ts += 3000;
+    ASSERT_EQ(Send(Packet(seq++, ts, 0x61, "flood")), VSE_S_OK);
+  }
+  ASSERT_TRUE(channel_->held_for_testing());
+  // A stream flooding from its first frame: a new stream's few at once.
+  EXPECT_EQ(flooded->decoded.size(), CVzVideoListenChannel::kNewStreamBurstFrames);
+  const size_t flooded_decoded = flooded->decoded.size();
+  // The other stream at a camera's pace while the flood goes on: every
+  // frame decoded.
+  for (uint16_t f = 0; f < 2 * CVzVideoListenChannel::kDecodeBurstFrames; ++f) {
+    clock_.AdvanceMs(CVzVideoListenChannel::kDecodeFrameEveryMs + 1);
+    for (int k = 0; k < 3; ++k) {
+      ts += 3000;
+      ASSERT_EQ(Send(Packet(seq++, ts, 0x61, "flood")), VSE_S_OK);
+    }
+    const std::vector<uint8_t> p = Packet(static_cast<uint16_t>(700 + f), 5000u + 3000u * f, f == 0 ? 0x65 : 0x61, "cam", kOther);
+    ASSERT_EQ(other->InputPacket(p.data(), static_cast<int32_t>(p.size()), VZSE_::NowMs(), 0), VSE_S_OK);
+  }
+  EXPECT_FALSE(other->held_for_testing());
+  EXPECT_EQ(honest->decoded.size(), 2u * CVzVideoListenChannel::kDecodeBurstFrames - 1);
+  EXPECT_EQ(flooded->decoded.size(), flooded_decoded);
+  EXPECT_EQ(owner_.key_frames, std::vector<uint32_t>({kSsrc})) << "only the flooding stream asks";
+  // Decoder event reports: one per stream per kRequestThrottleMs, each
+  // stream's throttle its own.
+  const uint8_t block[12] = {};
+  const int before = owner_.events;
+  for (int i = 0; i < 5; ++i) flooded_sink->ReportDecoderEvent(block);
+  honest_sink->ReportDecoderEvent(block);
+  EXPECT_EQ(owner_.events, before + 2);
+  clock_.AdvanceMs(CVzVideoListenChannel::kRequestThrottleMs);
+  flooded_sink->ReportDecoderEvent(block);
+  EXPECT_EQ(owner_.events, before + 3);
+  other->Uninitialize();
+  other->Release();
+}
+
 TEST_F(ListenChannelTest, AFrameAfterAPauseWaitsForItsOwnUnits) {
   Open(0);
   Send(Packet(10, 9000, 0x65, "a"));
@@ -405,14 +526,19 @@ TEST_F(ListenChannelTest, KeyFrameRequestsAreThrottledAndReportedOncePerRound) {
   channel_->RunTimerRound();
   channel_->RunTimerRound();
   EXPECT_EQ(events_.key_lost, 1);
-  // Refresh requests are throttled alike; decoder events never.
+  // Refresh requests and the decoder's event reports are throttled alike:
+  // a stream whose every frame fails costs its sender's path two a second.
   const uint8_t block[16] = {0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 4};
-  g_sink->RequestRefresh(block);
-  g_sink->RequestRefresh(block);
-  g_sink->ReportDecoderEvent(block);
-  g_sink->ReportDecoderEvent(block);
+  for (int frame = 0; frame < 30; ++frame) {
+    g_sink->RequestRefresh(block);
+    g_sink->ReportDecoderEvent(block);
+    clock_.AdvanceMs(10);
+  }
   EXPECT_EQ(owner_.refreshes, 1);
   EXPECT_EQ(owner_.last_refresh_word, 4u) << "the block's big-endian words";
+  EXPECT_EQ(owner_.events, 1);
+  clock_.AdvanceMs(200);
+  g_sink->ReportDecoderEvent(block);
   EXPECT_EQ(owner_.events, 2);
 }
 
@@ -671,16 +797,28 @@ TEST_F(ListenChannelTest, ADataThreadDecodesWhatTheTransportThreadQueues) {
   channel_->AddRef();
   VZSE_::SetEngineClockForTest(nullptr);  // the data thread's timers need real time
   ASSERT_EQ(channel_->Initialize(7, 1, 1), VSE_S_OK);
-  for (uint16_t f = 0; f < 20; ++f) Send(Packet(f, 3000u * f, 0x61, "p"));
+  // A new stream's first frames at once, within its decode budget; then,
+  // once the data thread took them all, one more: the thread is woken again
+  // for it (it is woken once for whatever queued while it ran).
+  constexpr int kFrames = static_cast<int>(CVzVideoListenChannel::kNewStreamBurstFrames);
+  for (uint16_t f = 0; f < kFrames; ++f) Send(Packet(f, 3000u * f, 0x61, "p"));
   // Each frame but the last is decoded once its successor begins.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (g_decoder->decode_count.load() < 19 && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::yield();
-  }
-  const int decoded = g_decoder->decode_count.load();
+  const auto wait_for = [&](int count) {
+    while ((g_decoder->decode_count.load() < count || channel_->queued_media_packets_for_testing() > 0) &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::yield();
+    }
+    return g_decoder->decode_count.load();
+  };
+  const int first = wait_for(kFrames - 1);
+  Send(Packet(kFrames, 3000u * kFrames, 0x61, "p"));
+  const int decoded = wait_for(kFrames);
+  const size_t left = channel_->queued_media_packets_for_testing();
   channel_->Uninitialize();  // joins the data thread; the decoder goes with it
-  EXPECT_GE(decoded, 19);
-  EXPECT_EQ(channel_->queued_media_packets_for_testing(), 0u);
+  EXPECT_EQ(first, kFrames - 1);
+  EXPECT_EQ(decoded, kFrames);
+  EXPECT_EQ(left, 0u) << "the packet after the first wake-up was never taken";
   VZSE_::SetEngineClockForTest(&clock_);
 }
 

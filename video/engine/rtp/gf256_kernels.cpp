@@ -281,7 +281,10 @@ static_assert(sizeof(kAvx512Rows) / sizeof(kAvx512Rows[0]) == kGfMaxDotRows);
 
 void Avx512Dot(const uint8_t*, const uint8_t* tables, int sources, int rows,
                const uint8_t* const* src, uint8_t* const* dst, size_t length) {
-  kAvx512Rows[std::min(rows, kGfMaxDotRows) - 1](tables, sources, src, dst, length);
+  for (int r = 0; r < rows; r += kGfMaxDotRows) {
+    const uint8_t* t = tables + static_cast<size_t>(r) * sources * kGfNibbleTableBytes;
+    kAvx512Rows[std::min(rows - r, kGfMaxDotRows) - 1](t, sources, src, dst + r, length);
+  }
 }
 
 }  // namespace

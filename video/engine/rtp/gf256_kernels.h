@@ -13,14 +13,15 @@
 namespace vz::rtp {
 
 constexpr int kGfNibbleTableBytes = 32;  // per coefficient: 16 low-nibble, 16 high-nibble products
-constexpr int kGfMaxDotRows = 8;         // outputs computed in one pass over the sources
+constexpr int kGfMaxDotRows = 8;         // outputs the widest kernel computes in one pass over the sources
 
 // Writes the nibble tables of `count` coefficients (32 bytes each).
 void BuildGfNibbleTables(const uint8_t* coefficients, int count, uint8_t* tables);
 
 // dst[r][j] = sum over i < sources of coef[r][i] x src[i][j], j < length, for
-// r < rows (1..kGfMaxDotRows). coef is rows x sources, row-major; tables are
-// its nibble tables in the same order. The outputs must not overlap the
+// r < rows, any count (none writes nothing; more than one pass's rows take
+// several passes over the sources). coef is rows x sources, row-major; tables
+// are its nibble tables in the same order. The outputs must not overlap the
 // sources; bytes from `length` on are neither read nor written.
 using GfDotProductFn = void (*)(const uint8_t* coefficients, const uint8_t* tables, int sources,
                                 int rows, const uint8_t* const* src, uint8_t* const* dst,

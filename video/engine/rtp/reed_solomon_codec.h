@@ -9,6 +9,10 @@
 // Buffers of unequal length count as zero-padded to the longest; outputs are
 // written over the longest length.
 //
+// The bulk arithmetic runs in the kernels of gf256_kernels.h: the fastest the
+// processor supports (scalar, SSSE3, AVX2, AVX-512), chosen once at run time,
+// each giving the same bytes.
+//
 // Threads: a codec is immutable after Create(); any thread may use it.
 #include <cstdint>
 #include <memory>

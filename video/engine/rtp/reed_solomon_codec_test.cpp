@@ -163,7 +163,7 @@ TEST(ReedSolomon, AnyKOfNRecoverTheSourcesInTwoThousandRandomTrials) {
 }
 
 // Every vector kernel this processor runs gives the scalar kernel's bytes for
-// every row count and for every tail past the vector widths (lengths 0 to 191
+// every row count (none, and past one pass's rows) and for every tail past the vector widths (lengths 0 to 191
 // and a 1,200-byte packet's neighbours), and writes nothing past `length`.
 TEST(GfKernels, EveryKernelGivesTheScalarBytesAtEveryTailLength) {
   std::mt19937 rng(7);
@@ -175,12 +175,12 @@ TEST(GfKernels, EveryKernelGivesTheScalarBytesAtEveryTailLength) {
   for (GfKernel kind : {GfKernel::kSsse3, GfKernel::kAvx2, GfKernel::kAvx512}) {
     const GfDotProductFn fn = GfDotProductKernel(kind);
     if (fn == nullptr) continue;  // this processor lacks it
-    for (int rows = 1; rows <= kGfMaxDotRows; ++rows) {
+    for (int rows = 0; rows <= 2 * kGfMaxDotRows + 1; ++rows) {
       for (size_t length : lengths) {
         const int sources = 5;
         std::vector<uint8_t> coefficients(static_cast<size_t>(rows * sources));
         for (auto& c : coefficients) c = static_cast<uint8_t>(rng());
-        coefficients[0] = 0;
+        if (!coefficients.empty()) coefficients[0] = 0;
         std::vector<uint8_t> tables(coefficients.size() * kGfNibbleTableBytes);
         BuildGfNibbleTables(coefficients.data(), static_cast<int>(coefficients.size()),
                             tables.data());

@@ -146,6 +146,15 @@ TEST(OneByteExtension, FindSkipsPaddingAndRefusesOverrunningElements) {
   EXPECT_EQ(found, bytes.data() + 18);
   EXPECT_EQ(length, 2);
   EXPECT_FALSE(FindOneByteElement(bytes.data(), static_cast<int>(bytes.size()), 1, &found, &length));
+  // An element that ends at the block's end is found; one a byte longer is
+  // refused, though the datagram goes on past the block.
+  std::vector<uint8_t> edge = {0x90, 98, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0,
+                               0xBE, 0xDE, 0x00, 0x02, 0x00, 0x00, 0x00, 0x00, 0x12, 0xAA, 0xBB, 0xCC, 0xDD};
+  ASSERT_TRUE(FindOneByteElement(edge.data(), static_cast<int>(edge.size()), 1, &found, &length));
+  EXPECT_EQ(found, edge.data() + 20);
+  EXPECT_EQ(length, 4);
+  edge[20] = 0x13;  // four data bytes: one past the block
+  EXPECT_FALSE(FindOneByteElement(edge.data(), static_cast<int>(edge.size()), 1, &found, &length));
   // The block's length word past the datagram.
   bytes[15] = 0x40;
   EXPECT_FALSE(FindOneByteElement(bytes.data(), static_cast<int>(bytes.size()), 4, &found, &length));

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/budgeted_log.h"
 #include "common/trace_client.h"
 #include "platform/big_endian.h"
 
@@ -51,8 +52,9 @@ bool CVseRtpPacket::Reserve(int capacity) {
 }
 
 int CVseRtpPacket::from_buffer(const uint8_t* data, int size) {
+  // A sender may make every packet malformed: its lines are budgeted.
   if (data == nullptr || size < kFixedHeaderLength) {
-    VZ_LOG_ERROR("len>=(_int32_t)sizeof(_rtp_packet_header_t)");
+    VZ_LOG_BUDGETED("len>=(_int32_t)sizeof(_rtp_packet_header_t)");
     Reset();
     return -1;
   }
@@ -71,7 +73,7 @@ int CVseRtpPacket::from_buffer(const uint8_t* data, int size) {
   if (size < capacity_) std::memset(buffer_ + size, 0, static_cast<size_t>(capacity_ - size));
   const int header = HeaderLength();
   if (header > size) {
-    VZ_LOG_ERROR("header length %d > packet size %d", header, size);
+    VZ_LOG_BUDGETED("header length %d > packet size %d", header, size);
     Reset();
     return -1;
   }

@@ -20,6 +20,7 @@
 // Threads: one thread at a time (the packer's encoding thread or the listen
 // channel's data thread); the sink is called on that thread.
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <vector>
@@ -75,6 +76,7 @@ class CMMRTPSession4SVC : public CMMRTPSessionBase {
     uint64_t media_received = 0, media_bytes_received = 0;
     uint64_t fec_received = 0, fec_bytes_received = 0;
     uint64_t packets_recovered = 0, bytes_recovered = 0;
+    uint64_t fec_tries = 0;  // times a FEC packet was tried for a recovery
     uint64_t bytes_delivered = 0, nal_units_delivered = 0;
   };
   const Stats& stats() const { return stats_; }
@@ -107,10 +109,23 @@ class CMMRTPSession4SVC : public CMMRTPSessionBase {
   bool TryRecovery(const CVseRtpPacket& fec);
   bool TryReedSolomon(const CVseRtpPacket& fec);
   bool TryXor(const CVseRtpPacket& fec);
-  void FecPass();
-  void ProcessRecovered();
-  void Repair();
+  // Tries again the kept FEC packets whose group holds a packet that
+  // `arrived` (received or rebuilt) since they were last tried; drops those
+  // that can no longer help. A kept packet whose group gained nothing is not
+  // tried: each packet costs the groups it is in, not every group kept.
+  void FecPass(const std::vector<uint16_t>& arrived);
+  // Whether `sequence` is one of the media packets `fec`'s group protects
+  // (true for a header too short to say).
+  bool Covers(const CVseRtpPacket& fec, uint16_t sequence) const;
+  // Stores the rebuilt packets, each added to `arrived`.
+  void ProcessRecovered(std::vector<uint16_t>* arrived);
+  void Repair(std::vector<uint16_t> arrived);
+  // Drops the frames past kFrameLifetimeMs, oldest first: each input costs
+  // what it drops, not a walk over every kept frame (a stream of many small
+  // frames keeps thousands).
   void Age();
+  // A frame begun now, kept in ageing_.
+  std::map<uint32_t, Frame>::iterator BeginFrame(uint32_t timestamp);
   const CVseRtpPacket* Present(uint16_t sequence) const;
   void RecordInFrame(const CVseRtpPacket& packet);
   // The first packet of the NAL unit the packet belongs to, when present.
@@ -132,6 +147,13 @@ class CMMRTPSession4SVC : public CMMRTPSessionBase {
   PacketMap fec_;
   PacketMap recovered_;
   std::map<uint32_t, Frame> frames_;
+  // Each frame's time stamp and arrival, in the order they began (the
+  // arrival clock only goes forward); an entry whose frame went is skipped.
+  struct Begun {
+    uint32_t arrival_ms;
+    uint32_t timestamp;
+  };
+  std::deque<Begun> ageing_;
   bool have_input_ = false;
   uint32_t first_input_ms_ = 0;
   uint32_t latest_input_ms_ = 0;

@@ -102,7 +102,7 @@ void CMMRTPSession4SVC::MediaInput(std::unique_ptr<CVseRtpPacket> packet) {
   media_[sequence] = std::move(packet);
   RecordInFrame(stored);
   ProcessPacket(stored);
-  Repair();
+  Repair({sequence});
 }
 
 void CMMRTPSession4SVC::FecInput(std::unique_ptr<CVseRtpPacket> packet) {
@@ -111,32 +111,49 @@ void CMMRTPSession4SVC::FecInput(std::unique_ptr<CVseRtpPacket> packet) {
   ++stats_.fec_received;
   stats_.fec_bytes_received += static_cast<uint64_t>(packet->TotalLength());
   if (TryRecovery(*packet)) {
-    auto [frame, made] = frames_.try_emplace(packet->timestamp());
-    if (made) frame->second.arrival_ms = latest_input_ms_;
+    auto frame = BeginFrame(packet->timestamp());
     frame->second.fec.push_back(sequence);
     fec_[sequence] = std::move(packet);
   }
-  ProcessRecovered();
-  Repair();
+  // Only what the new packet rebuilt can help the packets kept before it.
+  std::vector<uint16_t> arrived;
+  ProcessRecovered(&arrived);
+  Repair(std::move(arrived));
 }
 
-void CMMRTPSession4SVC::Repair() {
+void CMMRTPSession4SVC::Repair(std::vector<uint16_t> arrived) {
   // Each recovery can enable another (a rebuilt packet completes a second
   // group); the loop ends because every round consumes recovered packets.
-  for (int round = 0; round < kMaxGroupPackets; ++round) {
-    FecPass();
+  for (int round = 0; round < kMaxGroupPackets && !arrived.empty(); ++round) {
+    FecPass(arrived);
+    arrived.clear();
     if (recovered_.empty()) break;
-    ProcessRecovered();
+    ProcessRecovered(&arrived);
   }
 }
 
-void CMMRTPSession4SVC::FecPass() {
+bool CMMRTPSession4SVC::Covers(const CVseRtpPacket& fec, uint16_t sequence) const {
+  if (fec_mode_ == 0) {
+    // The XOR header's mask spans 24 packets from its base.
+    if (fec.TotalLength() < CVseRtpPacket::kFixedHeaderLength + kXorFecHeaderBytes) return true;
+    const uint16_t base = Load16(fec.Data() + CVseRtpPacket::kFixedHeaderLength);
+    return static_cast<uint16_t>(sequence - base) < 24;
+  }
+  if (fec.PayloadLength() < kRsFecHeaderBytes) return true;
+  const uint8_t* header = fec.Payload();
+  return static_cast<uint16_t>(sequence - Load16(header)) < header[6];
+}
+
+void CMMRTPSession4SVC::FecPass(const std::vector<uint16_t>& arrived) {
   for (auto it = fec_.begin(); it != fec_.end();) {
-    if (TryRecovery(*it->second)) {
+    // A packet whose group gained nothing is as it was: not tried again.
+    const CVseRtpPacket& fec = *it->second;
+    if (std::none_of(arrived.begin(), arrived.end(), [&](uint16_t s) { return Covers(fec, s); }) ||
+        TryRecovery(fec)) {
       ++it;
       continue;
     }
-    auto frame = frames_.find(it->second->timestamp());
+    auto frame = frames_.find(fec.timestamp());
     if (frame != frames_.end()) {
       auto& list = frame->second.fec;
       list.erase(std::remove(list.begin(), list.end(), it->first), list.end());
@@ -145,7 +162,7 @@ void CMMRTPSession4SVC::FecPass() {
   }
 }
 
-void CMMRTPSession4SVC::ProcessRecovered() {
+void CMMRTPSession4SVC::ProcessRecovered(std::vector<uint16_t>* arrived) {
   while (!recovered_.empty()) {
     auto it = recovered_.begin();
     std::unique_ptr<CVseRtpPacket> packet = std::move(it->second);
@@ -156,12 +173,14 @@ void CMMRTPSession4SVC::ProcessRecovered() {
     stats_.bytes_recovered += static_cast<uint64_t>(packet->TotalLength());
     const CVseRtpPacket& stored = *packet;
     media_[sequence] = std::move(packet);
+    arrived->push_back(sequence);
     RecordInFrame(stored);
     ProcessPacket(stored);
   }
 }
 
 bool CMMRTPSession4SVC::TryRecovery(const CVseRtpPacket& fec) {
+  ++stats_.fec_tries;
   return fec_mode_ == 0 ? TryXor(fec) : TryReedSolomon(fec);
 }
 
@@ -319,9 +338,7 @@ bool CMMRTPSession4SVC::TryXor(const CVseRtpPacket& fec) {
 }
 
 void CMMRTPSession4SVC::RecordInFrame(const CVseRtpPacket& packet) {
-  auto [it, made] = frames_.try_emplace(packet.timestamp());
-  Frame& frame = it->second;
-  if (made) frame.arrival_ms = latest_input_ms_;
+  Frame& frame = BeginFrame(packet.timestamp())->second;
   frame.media.push_back(packet.sequence());
   uint16_t first = 0;
   if (!FindNalStart(packet.sequence(), &first)) return;
@@ -513,16 +530,26 @@ void CMMRTPSession4SVC::ProcessPacketForFlush(const CVseRtpPacket& packet) {
   Deliver(std::move(out));
 }
 
+std::map<uint32_t, CMMRTPSession4SVC::Frame>::iterator CMMRTPSession4SVC::BeginFrame(uint32_t timestamp) {
+  auto [it, made] = frames_.try_emplace(timestamp);
+  if (made) {
+    it->second.arrival_ms = latest_input_ms_;
+    ageing_.push_back(Begun{latest_input_ms_, timestamp});
+  }
+  return it;
+}
+
 void CMMRTPSession4SVC::Age() {
-  for (auto it = frames_.begin(); it != frames_.end();) {
-    if (latest_input_ms_ - it->second.arrival_ms > kFrameLifetimeMs &&
-        IsLater32(latest_input_ms_, it->second.arrival_ms)) {
-      auto next = std::next(it);
+  while (!ageing_.empty()) {
+    const Begun oldest = ageing_.front();
+    auto it = frames_.find(oldest.timestamp);
+    if (it != frames_.end() && it->second.arrival_ms == oldest.arrival_ms) {
+      if (latest_input_ms_ - oldest.arrival_ms <= kFrameLifetimeMs || !IsLater32(latest_input_ms_, oldest.arrival_ms)) {
+        return;
+      }
       DropFrame(it);
-      it = next;
-    } else {
-      ++it;
     }
+    ageing_.pop_front();
   }
 }
 

@@ -223,6 +223,33 @@ TEST(SvcSessionReceive, ARepairPacketServesOnlyItsOwnGroup) {
   }
 }
 
+// Repair packets kept while their groups wait are tried again only when a
+// packet of their own group arrives: a stream of groups that never complete
+// costs each packet its group, not every group kept. Recovery still works.
+TEST(SvcSessionReceive, KeptRepairPacketsAreTriedOnlyWhenTheirGroupGains) {
+  constexpr int kGroups = 50;
+  CMMRTPSession4SVC sender(nullptr, 5);
+  sender.SetSequencesForTesting(100, 9);
+  std::vector<Group> groups;
+  for (int i = 0; i < kGroups; ++i) {
+    groups.push_back(MakeGroup(&sender, Nal(3000, 0x41, static_cast<uint8_t>(i)), 3, 2, 1000u + 3000u * i));
+  }
+  CollectingSink sink;
+  CMMRTPSession4SVC receiver(&sink, 5);
+  for (const Group& g : groups) Feed(&receiver, g.fec[0]);  // each waits for more
+  ASSERT_EQ(receiver.stored_fec_for_testing(), static_cast<size_t>(kGroups));
+  const uint64_t tries = receiver.stats().fec_tries;
+  for (const Group& g : groups) Feed(&receiver, g.media[0]);
+  EXPECT_EQ(receiver.stats().fec_tries - tries, static_cast<uint64_t>(kGroups)) << "each media packet tried its own group";
+  EXPECT_TRUE(sink.nals.empty());
+  // Group 7's second repair packet: with media 0 and both repair packets,
+  // its two lost packets are rebuilt.
+  Feed(&receiver, groups[7].fec[1]);
+  ASSERT_EQ(sink.nals.size(), 1u);
+  EXPECT_EQ(sink.nals[0], WithStartCode(Nal(3000, 0x41, 7)));
+  EXPECT_EQ(receiver.stats().packets_recovered, 2u);
+}
+
 TEST(SvcSessionReceive, FecFirstThenMediaAndDuplicates) {
   CMMRTPSession4SVC sender(nullptr, 5);
   sender.SetSequencesForTesting(65533, 9);  // the NAL unit spans the wrap
