@@ -17,9 +17,10 @@
 // row's X server figure (the presenter's included).
 //
 // x0vncserver is run as its server program, X0tigervnc (Debian's x0vncserver is a
-// script that starts it in the background). A peer not installed is said and left out. --smoke: one second each, and
-// the exit code is 1 unless every installed peer's viewer saw the clock
-// change (so the program cannot rot unseen); 0 otherwise.
+// script that starts it in the background). A peer not installed is said and
+// left out. --smoke: one second each (longer, until the viewer shows a clock
+// time drawn in it), and the exit code is 1 unless every installed peer's
+// viewer saw the clock change (so the program cannot rot unseen); 0 otherwise.
 #include <rfb/rfbclient.h>
 
 #include <algorithm>
@@ -147,6 +148,11 @@ void OnUpdate(rfbClient* client) {
   if (viewer->seen.empty() || viewer->seen.back().second != stamp) viewer->seen.push_back({vz::MonotonicMs(), stamp});
 }
 
+// Whether the viewer showed a clock time drawn at or after `since_ms`.
+bool ShowedTimeSince(const Viewer& viewer, uint64_t since_ms) {
+  return !viewer.seen.empty() && viewer.seen.back().second >= static_cast<uint32_t>(since_ms);
+}
+
 // The bytes this thread has read (the viewer's socket is the only thing it reads).
 uint64_t ThreadReadBytes() {
   std::ifstream io("/proc/self/task/" + std::to_string(vz::ThreadId()) + "/io");
@@ -187,11 +193,21 @@ bool RunDrawing(const Options& options, Row* row, std::string* why) {
   const uint64_t start_ms = vz::MonotonicMs();
   const uint64_t x_before = CpuMs(xvfb.pid());
   vz::SleepMs(static_cast<uint32_t>(options.seconds) * 1000);
-  const uint64_t end_ms = vz::MonotonicMs();
+  // A starved clock thread may not have drawn yet: wait for its first change.
+  auto drawn_since = [&](uint64_t end_ms) {
+    size_t drawn = 0;
+    for (uint64_t when : ticker.Shown()) drawn += when >= start_ms && when < end_ms ? 1 : 0;
+    return drawn;
+  };
+  vz::WaitFollowingLoad(kStartBudgetMs, 10, [&](int poll_ms) {
+    if (drawn_since(UINT64_MAX) > 0) return true;
+    vz::SleepMs(static_cast<uint32_t>(poll_ms));
+    return false;
+  });
+  const uint64_t end_ms = vz::MonotonicMs() + 1;
   const uint64_t x_ms = CpuMs(xvfb.pid()) - x_before;
   ticker.SetMoving(false);
-  size_t drawn = 0;
-  for (uint64_t when : ticker.Shown()) drawn += when >= start_ms && when < end_ms ? 1 : 0;
+  const size_t drawn = drawn_since(end_ms);
   row->screens.drawn = row->screens.shown = drawn;
   row->xserver_ms = static_cast<double>(x_ms) / static_cast<double>(std::max<size_t>(drawn, 1));
   return drawn > 0;
@@ -257,7 +273,17 @@ bool RunPeer(const Peer& peer, const Options& options, Row* row, std::string* wh
     ticker.SetMoving(true);
     const uint64_t start_ms = vz::MonotonicMs();
     const uint64_t server_before = CpuMs(server), x_before = CpuMs(xvfb.pid()), bytes_before = ThreadReadBytes();
-    while (ok && vz::MonotonicMs() - start_ms < static_cast<uint64_t>(options.seconds) * 1000) {
+    // A smoke run goes on past its span until the viewer shows a time drawn
+    // in it: a loaded machine delays the peer, and only a peer that never
+    // shows one is at fault.
+    vz::LoadFollowingDeadline shown_limit(static_cast<uint64_t>(options.seconds) * 1000 + kStartBudgetMs);
+    while (ok && (vz::MonotonicMs() - start_ms < static_cast<uint64_t>(options.seconds) * 1000 ||
+                  (options.smoke && !ShowedTimeSince(viewer, start_ms)))) {
+      if (options.smoke && shown_limit.Passed()) {
+        ok = false;
+        *why = "the viewer showed no clock time drawn while measured";
+        break;
+      }
       if (WaitForMessage(client, kPollUs) > 0 && !HandleRFBServerMessage(client)) {
         ok = false;
         *why = std::string(peer.name) + " ended the viewer's connection";
@@ -367,10 +393,7 @@ int main(int argc, char** argv) {
                 row.screens.shown, row.screens.drawn, share, row.p50, row.p95, row.server_ms, row.xserver_ms,
                 row.kbytes);
     std::fflush(stdout);
-    // Whole screens shown depend on the machine's load (a busy server sends
-    // parts of several); a viewer that saw the clock move is what the smoke
-    // run asks.
-    if (options.smoke && row.stamps_seen == 0) ++failed;
+
   }
   if (ran == 0 && options.peer != "all") return Usage();
   return failed == 0 ? 0 : 1;
