@@ -2,7 +2,10 @@
 
 #include <X11/Xlib.h>
 
+#include <optional>
+
 #include "platform/clock.h"
+#include "platform/load_following_deadline_testlib.h"
 #include "platform/screen/x11_top_windows_testlib.h"
 #include "platform/ui/x11_desk_testlib.h"
 #include "platform/ui/x11_error_trap.h"
@@ -19,8 +22,9 @@ std::string Text(const Rect& r) {
 
 // Between reads: a moment out of place is a fault.
 constexpr uint32_t kReadEveryMs = 5;
-// A manager restacks the window it activates once it sees it has the focus
-// (openbox a few milliseconds after it gave it): that much, at the start,
+// A manager may map the window before it gives it the focus, and restack it
+// above a dock only once it sees it has the focus (openbox, a few
+// milliseconds each): that much, at the start and as the load stretches it,
 // is its own doing, not a window left over this one.
 constexpr uint64_t kRestackOnFocusMs = 250;
 
@@ -81,6 +85,7 @@ void FullScreenWatcher::Watch() {
   bool had_focus = false;
   bool focused = false;
   bool clear_seen = false;  // seen with nothing over it
+  std::optional<LoadFollowingDeadline> restack;  // the manager's restack, from the first read that found it shown
   const uint64_t asked = MonotonicMs();
   std::string fault;
   while (!stop_) {
@@ -91,7 +96,10 @@ void FullScreenWatcher::Watch() {
       }
     }
     const X11Cover cover = id != 0 ? ReadX11Cover(display_, id) : X11Cover{};
-    if (first == 0 && cover.viewable) first = now;
+    if (first == 0 && cover.viewable) {
+      first = now;
+      restack.emplace(kRestackOnFocusMs);
+    }
     if (first == 0) {
       if (now - asked > static_cast<uint64_t>(watch_.first_read_ms)) {
         fault = "it did not show within " + std::to_string(watch_.first_read_ms) + " ms";
@@ -107,7 +115,7 @@ void FullScreenWatcher::Watch() {
     } else if (cover.client != watch_.monitor || cover.frame != cover.client) {
       fault = when + "its client area is " + Text(cover.client) + " in a frame of " + Text(cover.frame) +
               ", not the monitor " + Text(watch_.monitor);
-    } else if (!cover.above.empty() && !(focused && !clear_seen && now - first < kRestackOnFocusMs)) {
+    } else if (!cover.above.empty() && (clear_seen || restack->Passed())) {
       fault = when + std::to_string(cover.above.size()) + " window(s) over it, the first over " +
               Text(cover.overlaps.front());
     } else if (had_focus && !focused) {

@@ -31,7 +31,7 @@ struct FullScreenWatch {
 // Watches from construction: from the first read that finds the window
 // viewable, every read must find its client area the monitor, with no frame
 // around it and nothing shown stacked above it (but for the moment a
-// manager takes to restack it once it gave it the focus), and the other
+// manager takes to give it the focus and restack it), and the other
 // window shown unless the watched one has the keyboard focus; once the
 // focus is in it, it stays there; by the end it is there. Reads through
 // connections of its own, as often as it can. Made and asked on one thread.
