@@ -19,7 +19,10 @@
 // frame only costs a key-frame request, at most one per 500 ms.
 // Threads: InputPacket on the transport thread; assembly, decoding and
 // delivery on the data thread (the caller in mode 0); the timer and every
-// event-sink call on the thread that called Initialize.
+// event-sink call on the thread that called Initialize. The caller never
+// runs Uninitialize while an InputPacket runs (the video client holds one
+// lock around both): InputPacket wakes the data thread through the object
+// Uninitialize takes away.
 #include <atomic>
 #include <cstdint>
 #include <deque>
