@@ -54,6 +54,8 @@ struct ScreenDamageOptions {
   int hold_ms = kDamageHoldMs;   // reports within this of the last wait for its end; 0 or less: 1
 };
 
+// Hears drawing done after it returns: the screen as it was when the watch
+// was made is the caller's to read whole.
 std::unique_ptr<ScreenDamageWatch> WatchScreenDamage(const ScreenDamageOptions& options,
                                                      std::function<void()> on_damage);
 

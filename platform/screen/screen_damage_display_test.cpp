@@ -89,8 +89,9 @@ class ScreenDamageOwnServerTest : public ::testing::Test {
   std::atomic<int> calls{0};
 };
 
-// The report hands over where the drawing met the area; drawing elsewhere
-// is not handed over, and a second take finds nothing new.
+// The report hands over where the drawing met the area, and only that:
+// not drawing elsewhere, nor the whole screen the server reports drawn when
+// the watch is made; a second take finds nothing.
 TEST_F(ScreenDamageOwnServerTest, TheDrawnRectanglesInTheAreaAreHandedOverOnce) {
   auto watch = Watch(1);
   ASSERT_NE(watch, nullptr);
@@ -99,13 +100,16 @@ TEST_F(ScreenDamageOwnServerTest, TheDrawnRectanglesInTheAreaAreHandedOverOnce) 
   ASSERT_TRUE(WaitFor([&] { return calls.load() >= 1; }));
   std::vector<ScreenRect> taken = watch->TakeDamage();
   ASSERT_FALSE(taken.empty());
-  bool covered = false;
-  for (const ScreenRect& r : taken) {
-    EXPECT_FALSE(r.x + r.width <= 200 || r.y + r.height <= 200) << "drawing outside the area";
-    if (r.x <= 410 && r.y <= 300 && r.x + r.width >= 430 && r.y + r.height >= 330) covered = true;
-  }
-  EXPECT_TRUE(covered);
-  EXPECT_TRUE(watch->TakeDamage().empty());
+  auto text = [](const std::vector<ScreenRect>& rects) {
+    std::string all;
+    for (const ScreenRect& r : rects)
+      all += " " + std::to_string(r.width) + "x" + std::to_string(r.height) + " at " + std::to_string(r.x) + "," +
+             std::to_string(r.y);
+    return all;
+  };
+  EXPECT_EQ(taken, std::vector<ScreenRect>({{410, 300, 20, 30}})) << "taken:" << text(taken);
+  const std::vector<ScreenRect> again = watch->TakeDamage();
+  EXPECT_TRUE(again.empty()) << "taken again:" << text(again);
 }
 
 // Drawing that a round took (TakeDamage) while its report was held makes no

@@ -51,6 +51,13 @@ class X11ScreenDamageWatch : public ScreenDamageWatch {
     }
     damage_ = XDamageCreate(display_, DefaultRootWindow(display_), XDamageReportRawRectangles);
     XSync(display_, False);
+    // The server reports the whole root as drawn when the watch is made
+    // (queued by now): the screen as it is then is the caller's first read,
+    // not drawing to report, and taken in or not as the thread met SetArea.
+    while (XPending(display_) > 0) {
+      XEvent made;
+      XNextEvent(display_, &made);
+    }
     emptied_ = Clock::now();
     thread_ = std::thread([this] { Run(); });
     return true;
